@@ -1,0 +1,44 @@
+// Test-only controls of the Win32 layer: which backend makes windows, the clock, input
+// injected into the offscreen backend, and the frames it was given to show.
+// Not on the system's include path; tests and tools include it directly.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace win32::testing {
+
+enum class Backend { Sdl, Offscreen };
+
+// Chooses the backend for windows created from now on. The default is Sdl.
+void UseBackend(Backend backend);
+
+// Fixes timeGetTime at ms until ClearTime(); AdvanceTime moves a fixed clock on.
+void SetTime(DWORD ms);
+void AdvanceTime(DWORD ms);
+void ClearTime();
+
+// Offscreen input, delivered by the next PeekMessageA as the SDL backend would deliver
+// the desktop's events: key presses (with repeat for auto-repeat), releases, the close
+// box, and a change of the client size.
+void InjectKeyDown(HWND window, UINT virtualKey, bool repeat = false);
+void InjectKeyUp(HWND window, UINT virtualKey);
+void InjectClose(HWND window);
+void InjectResize(HWND window, int clientWidth, int clientHeight);
+
+// Called each time the offscreen backend is asked to show a frame, with the count of
+// frames shown so far in the process (1 for the first); lets a test inject input at a
+// chosen frame. Pass an empty function to remove it.
+void SetPresentHook(std::function<void(HWND window, int presentCount)> hook);
+
+// The last frame shown in an offscreen window, as 0x00RRGGBB pixels at the client size,
+// rows top to bottom. False when nothing was shown yet.
+bool GetPresentedFrame(HWND window, std::vector<uint32_t>* pixels, int* width, int* height);
+
+// GDI fonts alive now (made by CreateFontA and not yet deleted).
+int LiveFontCount();
+
+}  // namespace win32::testing
