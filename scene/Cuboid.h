@@ -40,4 +40,8 @@ private:
     HRESULT InitialiseVertexBuffer();
     bool InitialiseIndexBuffer();
     bool UpdateVertices();
+
+    // True once the index buffer holds the index list. A buffer whose filling lock
+    // failed has undefined contents: it is never read as indices nor drawn from.
+    bool indicesFilled;
 };
