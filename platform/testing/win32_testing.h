@@ -38,6 +38,14 @@ void SetPresentHook(std::function<void(HWND window, int presentCount)> hook);
 // rows top to bottom. False when nothing was shown yet.
 bool GetPresentedFrame(HWND window, std::vector<uint32_t>* pixels, int* width, int* height);
 
+// Offscreen pacing: with a positive rate, a present that asks to wait for the refresh
+// sleeps until the next boundary of a clock at that rate, as the desktop backend does.
+// 0 (the default) never waits.
+void SetOffscreenRefreshRate(int refreshHz);
+
+// Whether the last frame shown in an offscreen window asked to wait for the refresh.
+bool LastPresentAskedToWait(HWND window);
+
 // GDI fonts alive now (made by CreateFontA and not yet deleted).
 int LiveFontCount();
 

@@ -1,0 +1,183 @@
+// The offscreen backend: windows without a display, for tests and tools. Input comes
+// from the testing controls, and each window keeps the last frame it was given.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "testing/win32_testing.h"
+#include "win32/native_window.h"
+#include "win32/pacing.h"
+#include "win32/present.h"
+
+namespace win32 {
+
+namespace {
+
+struct InjectedEvent {
+    enum class Kind { KeyDown, KeyUp, Close, Resize } kind;
+    HWND window;
+    UINT virtualKey;
+    bool repeat;
+    int width;
+    int height;
+};
+
+struct OffscreenState {
+    std::vector<InjectedEvent> pending;
+    std::function<void(HWND, int)> presentHook;
+    int presentCount = 0;
+    int refreshHz = 0;  // 0: never wait
+    RefreshClock clock;
+};
+
+OffscreenState& TheState() {
+    static OffscreenState state;
+    return state;
+}
+
+class OffscreenWindow : public NativeWindow {
+public:
+    explicit OffscreenWindow(HWND window) : window_(window) {}
+
+    void SetVisible(bool) override {}
+
+    bool Present(const uint32_t* pixels, int width, int height, int pitchBytes,
+                 bool waitForRefresh) override {
+        OffscreenState& state = TheState();
+        int clientWidth = 0;
+        int clientHeight = 0;
+        GetClientSize(window_, &clientWidth, &clientHeight);
+        frame_.assign(static_cast<size_t>(clientWidth) * clientHeight, 0);
+        // Nearest-sample stretch, as SDL's scaled blit does on the desktop.
+        for (int y = 0; y < clientHeight; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(
+                reinterpret_cast<const uint8_t*>(pixels) +
+                static_cast<size_t>(static_cast<int64_t>(y) * height / clientHeight) * pitchBytes);
+            uint32_t* out = &frame_[static_cast<size_t>(y) * clientWidth];
+            if (clientWidth == width) {
+                for (int x = 0; x < clientWidth; ++x) {
+                    out[x] = row[x] & 0x00FFFFFFu;
+                }
+            } else {
+                for (int x = 0; x < clientWidth; ++x) {
+                    out[x] = row[static_cast<int64_t>(x) * width / clientWidth] & 0x00FFFFFFu;
+                }
+            }
+        }
+        frameWidth_ = clientWidth;
+        frameHeight_ = clientHeight;
+        hasFrame_ = true;
+        lastAskedToWait_ = waitForRefresh;
+        if (waitForRefresh && state.refreshHz > 0) {
+            state.clock.WaitForNextRefresh(state.refreshHz);
+        }
+        int count = ++state.presentCount;
+        if (state.presentHook) {
+            // A copy: the hook may replace itself.
+            auto hook = state.presentHook;
+            hook(window_, count);
+        }
+        return true;
+    }
+
+    HWND window_;
+    std::vector<uint32_t> frame_;
+    int frameWidth_ = 0;
+    int frameHeight_ = 0;
+    bool hasFrame_ = false;
+    bool lastAskedToWait_ = false;
+};
+
+std::unique_ptr<NativeWindow> CreateOffscreenWindow(HWND window, const char*, int, int, int, int) {
+    return std::make_unique<OffscreenWindow>(window);
+}
+
+void PumpOffscreenEvents() {
+    OffscreenState& state = TheState();
+    std::vector<InjectedEvent> events;
+    events.swap(state.pending);
+    for (const InjectedEvent& event : events) {
+        switch (event.kind) {
+        case InjectedEvent::Kind::KeyDown:
+            DeliverKey(event.window, event.virtualKey, true, event.repeat);
+            break;
+        case InjectedEvent::Kind::KeyUp:
+            DeliverKey(event.window, event.virtualKey, false, false);
+            break;
+        case InjectedEvent::Kind::Close:
+            DeliverClose(event.window);
+            break;
+        case InjectedEvent::Kind::Resize:
+            DeliverResize(event.window, event.width, event.height);
+            break;
+        }
+    }
+}
+
+void OffscreenLastWindowDestroyed() {}
+
+OffscreenWindow* FindOffscreen(HWND window) {
+    return dynamic_cast<OffscreenWindow*>(FindNativeWindow(window));
+}
+
+void Inject(const InjectedEvent& event) { TheState().pending.push_back(event); }
+
+}  // namespace
+
+const Backend& OffscreenBackend() {
+    static const Backend backend = {"offscreen", CreateOffscreenWindow, PumpOffscreenEvents,
+                                    OffscreenLastWindowDestroyed};
+    return backend;
+}
+
+namespace testing {
+
+void InjectKeyDown(HWND window, UINT virtualKey, bool repeat) {
+    Inject({InjectedEvent::Kind::KeyDown, window, virtualKey, repeat, 0, 0});
+}
+
+void InjectKeyUp(HWND window, UINT virtualKey) {
+    Inject({InjectedEvent::Kind::KeyUp, window, virtualKey, false, 0, 0});
+}
+
+void InjectClose(HWND window) { Inject({InjectedEvent::Kind::Close, window, 0, false, 0, 0}); }
+
+void InjectResize(HWND window, int clientWidth, int clientHeight) {
+    Inject({InjectedEvent::Kind::Resize, window, 0, false, clientWidth, clientHeight});
+}
+
+void SetPresentHook(std::function<void(HWND window, int presentCount)> hook) {
+    TheState().presentHook = std::move(hook);
+}
+
+bool GetPresentedFrame(HWND window, std::vector<uint32_t>* pixels, int* width, int* height) {
+    OffscreenWindow* native = FindOffscreen(window);
+    if (native == nullptr || !native->hasFrame_) {
+        return false;
+    }
+    if (pixels != nullptr) {
+        *pixels = native->frame_;
+    }
+    if (width != nullptr) {
+        *width = native->frameWidth_;
+    }
+    if (height != nullptr) {
+        *height = native->frameHeight_;
+    }
+    return true;
+}
+
+void SetOffscreenRefreshRate(int refreshHz) { TheState().refreshHz = std::max(refreshHz, 0); }
+
+bool LastPresentAskedToWait(HWND window) {
+    OffscreenWindow* native = FindOffscreen(window);
+    return native != nullptr && native->hasFrame_ && native->lastAskedToWait_;
+}
+
+}  // namespace testing
+
+}  // namespace win32

@@ -1,0 +1,304 @@
+// The desktop backend: one SDL2 window per Win32 window, its events turned into the
+// platform's messages, and frames copied straight into the window's surface.
+#include <SDL.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "win32/native_window.h"
+#include "win32/pacing.h"
+
+namespace win32 {
+
+namespace {
+
+struct SdlState {
+    bool initialised = false;
+    std::map<Uint32, HWND> windowsById;
+};
+
+SdlState& TheState() {
+    static SdlState state;
+    return state;
+}
+
+bool IsSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0';
+}
+
+bool TryDriver(const char* driver) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+// Opens the desktop, or says in one line why it cannot. SDL left alone would fall back
+// to its invisible offscreen driver when there is no display, and the program would run
+// unseen forever; so only the real desktop drivers are tried unless the user names one.
+bool InitialiseVideo() {
+    SdlState& state = TheState();
+    if (state.initialised) {
+        return true;
+    }
+    // The program decides what closing its last window means (WM_CLOSE, then WM_DESTROY);
+    // SDL must not add a quit request of its own.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+
+    bool ok = false;
+    if (IsSet("SDL_VIDEODRIVER")) {
+        ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        if (!ok) {
+            std::fprintf(stderr, "cannot open a window: video driver \"%s\" failed (%s)\n",
+                         std::getenv("SDL_VIDEODRIVER"), SDL_GetError());
+            return false;
+        }
+    } else {
+        bool x11 = IsSet("DISPLAY");
+        bool wayland = IsSet("WAYLAND_DISPLAY");
+        if (!x11 && !wayland) {
+            std::fprintf(stderr, "cannot open a window: no display (DISPLAY is not set)\n");
+            return false;
+        }
+        ok = (x11 && TryDriver("x11")) || (wayland && TryDriver("wayland"));
+        if (!ok) {
+            std::string where = x11 ? std::string("DISPLAY=") + std::getenv("DISPLAY")
+                                    : std::string("WAYLAND_DISPLAY=") + std::getenv("WAYLAND_DISPLAY");
+            std::fprintf(stderr, "cannot open a window: cannot connect to the display %s (%s)\n",
+                         where.c_str(), SDL_GetError());
+            return false;
+        }
+    }
+    // Keys are read as keys; an input method must not swallow them.
+    SDL_StopTextInput();
+    state.initialised = true;
+    return true;
+}
+
+class SdlWindow : public NativeWindow {
+public:
+    SdlWindow(SDL_Window* window) : window_(window) {}
+
+    ~SdlWindow() override {
+        if (source_ != nullptr) {
+            SDL_FreeSurface(source_);
+        }
+        TheState().windowsById.erase(SDL_GetWindowID(window_));
+        SDL_DestroyWindow(window_);
+    }
+
+    void SetVisible(bool visible) override {
+        if (visible) {
+            SDL_ShowWindow(window_);
+        } else {
+            SDL_HideWindow(window_);
+        }
+    }
+
+    bool Present(const uint32_t* pixels, int width, int height, int pitchBytes,
+                 bool waitForRefresh) override {
+        // The window's own surface, one blit into it and one update: no GPU renderer,
+        // which on most Linux machines without a driver would be Mesa's software GL
+        // doing the same copy at far greater cost. The surface changes with the size.
+        SDL_Surface* target = SDL_GetWindowSurface(window_);
+        if (target == nullptr) {
+            return false;
+        }
+        if (source_ == nullptr || source_->w != width || source_->h != height ||
+            source_->pitch != pitchBytes) {
+            if (source_ != nullptr) {
+                SDL_FreeSurface(source_);
+            }
+            // The pixels stay the caller's; the surface only describes them.
+            source_ = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), width,
+                                                         height, 32, pitchBytes,
+                                                         SDL_PIXELFORMAT_RGB888);
+            if (source_ == nullptr) {
+                return false;
+            }
+            SDL_SetSurfaceBlendMode(source_, SDL_BLENDMODE_NONE);
+        }
+        source_->pixels = const_cast<uint32_t*>(pixels);
+        int result = (target->w == width && target->h == height)
+                         ? SDL_BlitSurface(source_, nullptr, target, nullptr)
+                         : SDL_BlitScaled(source_, nullptr, target, nullptr);
+        if (result != 0) {
+            return false;
+        }
+        // The surface path has no vsync, so a clock at the display's rate stands in.
+        if (waitForRefresh) {
+            SDL_DisplayMode mode = {};
+            int refreshHz = SDL_GetWindowDisplayMode(window_, &mode) == 0 ? mode.refresh_rate : 0;
+            clock_.WaitForNextRefresh(refreshHz);
+        }
+        return SDL_UpdateWindowSurface(window_) == 0;
+    }
+
+private:
+    SDL_Window* window_;
+    SDL_Surface* source_ = nullptr;
+    RefreshClock clock_;
+};
+
+std::unique_ptr<NativeWindow> CreateSdlWindow(HWND window, const char* title, int x, int y,
+                                              int clientWidth, int clientHeight) {
+    if (!InitialiseVideo()) {
+        return nullptr;
+    }
+    // An overlapped window is resizable; and it is made hidden, to be shown by ShowWindow.
+    SDL_Window* sdlWindow = SDL_CreateWindow(title, x, y, clientWidth, clientHeight,
+                                             SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    if (sdlWindow == nullptr) {
+        std::fprintf(stderr, "cannot open a window: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    TheState().windowsById[SDL_GetWindowID(sdlWindow)] = window;
+    return std::make_unique<SdlWindow>(sdlWindow);
+}
+
+HWND WindowOf(Uint32 id) {
+    auto& windows = TheState().windowsById;
+    auto it = windows.find(id);
+    return it == windows.end() ? nullptr : it->second;
+}
+
+// The platform's virtual key for a key; letters follow the layout, as on the platform.
+UINT VirtualKeyOf(const SDL_Keysym& key) {
+    if (key.sym >= 'a' && key.sym <= 'z') {
+        return static_cast<UINT>(std::toupper(key.sym));
+    }
+    SDL_Scancode code = key.scancode;
+    if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) {
+        return 'A' + (code - SDL_SCANCODE_A);
+    }
+    if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9) {
+        return '1' + (code - SDL_SCANCODE_1);
+    }
+    if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F12) {
+        return VK_F1 + (code - SDL_SCANCODE_F1);
+    }
+    switch (code) {
+    case SDL_SCANCODE_0: return '0';
+    case SDL_SCANCODE_ESCAPE: return VK_ESCAPE;
+    case SDL_SCANCODE_RETURN: return VK_RETURN;
+    case SDL_SCANCODE_KP_ENTER: return VK_RETURN;
+    case SDL_SCANCODE_BACKSPACE: return VK_BACK;
+    case SDL_SCANCODE_TAB: return VK_TAB;
+    case SDL_SCANCODE_SPACE: return VK_SPACE;
+    case SDL_SCANCODE_MINUS: return 0xBD;
+    case SDL_SCANCODE_EQUALS: return 0xBB;
+    case SDL_SCANCODE_LEFTBRACKET: return 0xDB;
+    case SDL_SCANCODE_RIGHTBRACKET: return 0xDD;
+    case SDL_SCANCODE_BACKSLASH: return 0xDC;
+    case SDL_SCANCODE_SEMICOLON: return 0xBA;
+    case SDL_SCANCODE_APOSTROPHE: return 0xDE;
+    case SDL_SCANCODE_GRAVE: return 0xC0;
+    case SDL_SCANCODE_COMMA: return 0xBC;
+    case SDL_SCANCODE_PERIOD: return 0xBE;
+    case SDL_SCANCODE_SLASH: return 0xBF;
+    case SDL_SCANCODE_CAPSLOCK: return VK_CAPITAL;
+    case SDL_SCANCODE_PAUSE: return VK_PAUSE;
+    case SDL_SCANCODE_INSERT: return VK_INSERT;
+    case SDL_SCANCODE_HOME: return VK_HOME;
+    case SDL_SCANCODE_PAGEUP: return VK_PRIOR;
+    case SDL_SCANCODE_DELETE: return VK_DELETE;
+    case SDL_SCANCODE_END: return VK_END;
+    case SDL_SCANCODE_PAGEDOWN: return VK_NEXT;
+    case SDL_SCANCODE_RIGHT: return VK_RIGHT;
+    case SDL_SCANCODE_LEFT: return VK_LEFT;
+    case SDL_SCANCODE_DOWN: return VK_DOWN;
+    case SDL_SCANCODE_UP: return VK_UP;
+    case SDL_SCANCODE_LCTRL:
+    case SDL_SCANCODE_RCTRL: return VK_CONTROL;
+    case SDL_SCANCODE_LSHIFT:
+    case SDL_SCANCODE_RSHIFT: return VK_SHIFT;
+    case SDL_SCANCODE_LALT:
+    case SDL_SCANCODE_RALT: return VK_MENU;
+    default: return 0;
+    }
+}
+
+// X11 without detectable auto-repeat reports a held key as a release and a press with
+// the same time stamp. Such a pair is one auto-repeat: the program must see no WM_KEYUP
+// before the key is really let go.
+bool TakeRepeatPress(const SDL_KeyboardEvent& release) {
+    SDL_Event next;
+    if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN) != 1) {
+        return false;
+    }
+    if (next.key.keysym.scancode != release.keysym.scancode ||
+        next.key.windowID != release.windowID || next.key.timestamp - release.timestamp > 1) {
+        return false;
+    }
+    SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_KEYDOWN, SDL_KEYDOWN);
+    return true;
+}
+
+void PumpSdlEvents() {
+    if (!TheState().initialised) {
+        return;
+    }
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+        case SDL_KEYDOWN:
+            DeliverKey(WindowOf(event.key.windowID), VirtualKeyOf(event.key.keysym), true,
+                       event.key.repeat != 0);
+            break;
+        case SDL_KEYUP: {
+            HWND window = WindowOf(event.key.windowID);
+            UINT key = VirtualKeyOf(event.key.keysym);
+            if (TakeRepeatPress(event.key)) {
+                DeliverKey(window, key, true, true);
+            } else {
+                DeliverKey(window, key, false, false);
+            }
+            break;
+        }
+        case SDL_WINDOWEVENT: {
+            HWND window = WindowOf(event.window.windowID);
+            switch (event.window.event) {
+            case SDL_WINDOWEVENT_CLOSE:
+                DeliverClose(window);
+                break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                DeliverResize(window, event.window.data1, event.window.data2);
+                break;
+            case SDL_WINDOWEVENT_EXPOSED:
+                DeliverExpose(window);
+                break;
+            default:
+                break;
+            }
+            break;
+        }
+        case SDL_QUIT:
+            // SIGINT and SIGTERM arrive here: they close the main window as its close box
+            // does, so the program shuts down in order and writes its statistics.
+            DeliverClose(FirstWindowOf(SdlBackend()));
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void SdlLastWindowDestroyed() {
+    SdlState& state = TheState();
+    if (state.initialised) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        state.initialised = false;
+    }
+}
+
+}  // namespace
+
+const Backend& SdlBackend() {
+    static const Backend backend = {"sdl", CreateSdlWindow, PumpSdlEvents, SdlLastWindowDestroyed};
+    return backend;
+}
+
+}  // namespace win32

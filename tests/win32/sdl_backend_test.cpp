@@ -1,0 +1,59 @@
+// The desktop backend without a desktop: no silent fallback to an invisible window.
+#include <gtest/gtest.h>
+#include <win32_testing.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace {
+
+class SavedEnvironment {
+public:
+    explicit SavedEnvironment(const char* name) : name_(name) {
+        if (const char* value = std::getenv(name)) {
+            value_ = value;
+        }
+        unsetenv(name);
+    }
+    ~SavedEnvironment() {
+        if (value_) {
+            setenv(name_, value_->c_str(), 1);
+        }
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> value_;
+};
+
+LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST(SdlBackend, NoDisplayGivesNoWindowAndOneLineSayingWhy) {
+    SavedEnvironment display("DISPLAY");
+    SavedEnvironment wayland("WAYLAND_DISPLAY");
+    SavedEnvironment driver("SDL_VIDEODRIVER");
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    WNDCLASSEXA record = {};
+    record.cbSize = sizeof(record);
+    record.lpfnWndProc = Procedure;
+    record.hInstance = instance;
+    record.lpszClassName = "No display";
+    ASSERT_NE(RegisterClassExA(&record), 0);
+
+    win32::testing::UseBackend(win32::testing::Backend::Sdl);
+    ::testing::internal::CaptureStderr();
+    HWND window = CreateWindowExA(0, "No display", "Project Stakko DX", WS_OVERLAPPEDWINDOW, 0, 0,
+                                  400, 400, nullptr, nullptr, instance, nullptr);
+    std::string said = ::testing::internal::GetCapturedStderr();
+    win32::testing::UseBackend(win32::testing::Backend::Offscreen);
+
+    EXPECT_EQ(window, nullptr);
+    EXPECT_EQ(said, "cannot open a window: no display (DISPLAY is not set)\n");
+    EXPECT_TRUE(UnregisterClassA("No display", instance)) << "no window of the class was left";
+}
+
+}  // namespace
