@@ -1,8 +1,6 @@
 // The POSIX entry: the program is a Windows program at heart, so main hands over to
 // WinMain with the arguments the platform would give it.
-#include <windows.h>
-
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand);
+#include "app/WinMain.h"
 
 int main() {
     char emptyCommandLine[] = "";
