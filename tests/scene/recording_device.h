@@ -127,6 +127,10 @@ public:
     bool failCreateIndexBuffer = false;
     LockFailures vertexLockFailures;
     LockFailures indexLockFailures;
+    // What SetLight, LightEnable and SetRenderState answer.
+    HRESULT setLightResult = D3D_OK;
+    HRESULT lightEnableResult = D3D_OK;
+    HRESULT renderStateResult = D3D_OK;
 
     CallLog log;
     // The most recent buffers made, still owned by whoever made them.
@@ -134,6 +138,7 @@ public:
     FakeIndexBuffer* lastIndexBuffer = nullptr;
     // The material last given to SetMaterial.
     D3DMATERIAL8 material = {};
+    std::vector<D3DMATERIAL8> materials;
     ULONG references = 1;
 
     std::vector<std::string>& Calls() { return log.calls; }
@@ -226,15 +231,18 @@ public:
     HRESULT WINAPI SetMaterial(const D3DMATERIAL8* newMaterial) override {
         log.Add("SetMaterial()");
         material = *newMaterial;
+        materials.push_back(*newMaterial);
         return D3D_OK;
     }
     HRESULT WINAPI GetMaterial(D3DMATERIAL8*) override {
         log.Add("GetMaterial");
         return D3DERR_INVALIDCALL;
     }
-    HRESULT WINAPI SetLight(DWORD index, const D3DLIGHT8*) override {
+    D3DLIGHT8 light = {};
+    HRESULT WINAPI SetLight(DWORD index, const D3DLIGHT8* newLight) override {
         log.Add(Format("SetLight(%u)", static_cast<unsigned>(index)));
-        return D3D_OK;
+        light = *newLight;
+        return setLightResult;
     }
     HRESULT WINAPI GetLight(DWORD, D3DLIGHT8*) override {
         log.Add("GetLight");
@@ -242,7 +250,7 @@ public:
     }
     HRESULT WINAPI LightEnable(DWORD index, BOOL enable) override {
         log.Add(Format("LightEnable(%u,%d)", static_cast<unsigned>(index), enable));
-        return D3D_OK;
+        return lightEnableResult;
     }
     HRESULT WINAPI GetLightEnable(DWORD, BOOL*) override {
         log.Add("GetLightEnable");
@@ -250,7 +258,7 @@ public:
     }
     HRESULT WINAPI SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override {
         log.Add(Format("SetRenderState(%d,0x%X)", static_cast<int>(state), static_cast<unsigned>(value)));
-        return D3D_OK;
+        return renderStateResult;
     }
     HRESULT WINAPI GetRenderState(D3DRENDERSTATETYPE, DWORD*) override {
         log.Add("GetRenderState");

@@ -1,0 +1,232 @@
+// One frame: what it asks of the device in what order, the camera, the two counters, and
+// the first frame drawn before any camera was set.
+#include <windows.h>
+#include <d3d8.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/Game.h"
+#include "game/offscreen_session.h"
+#include "scene/Cuboid.h"
+#include "scene/recording_device.h"
+
+using testing_device::RecordingDevice;
+
+namespace {
+
+// A Game whose board and backdrop live on a recording stand-in device, with a chosen set
+// of cells shown; no font, so the frame prints nothing.
+class StagedFrame : public testing::Test {
+protected:
+    void Stage(bool (*shown)(int index)) {
+        game.device = &device;
+        for (int n = 0; n < Game::kCellCount; ++n) {
+            game.cells[n] = new Cuboid(&device, 0, 0, 0);
+            game.cells[n]->SetVisible(shown(n));
+        }
+        game.backdrop = new Cuboid(&device, 0, 0, 51);
+        device.ClearCalls();
+    }
+    ~StagedFrame() override {
+        // The stand-in is not the Game's to release.
+        for (Cuboid*& cell : game.cells) {
+            delete cell;
+            cell = nullptr;
+        }
+        delete game.backdrop;
+        game.backdrop = nullptr;
+        game.device = nullptr;
+    }
+
+    int Count(const std::string& call) const {
+        int count = 0;
+        for (const std::string& c : device.log.calls) {
+            count += c == call;
+        }
+        return count;
+    }
+
+    RecordingDevice device;
+    Game game;
+};
+
+const char kDraw[] = "DrawIndexedPrimitive(4,0,24,0,12)";
+
+TEST_F(StagedFrame, ClearsDrawsBackdropThenCameraThenCellsAndPresents) {
+    Stage([](int n) { return n % 3 == 0; });
+    game.Render();
+    const std::vector<std::string>& calls = device.log.calls;
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_EQ(calls[0], "Clear(0,null,3,0xFF000000,1,0)");
+    EXPECT_EQ(calls[1], "BeginScene()");
+    // The backdrop's draw comes before the camera is set; the cells' after.
+    auto view = std::find(calls.begin(), calls.end(), "SetTransform(2)");
+    ASSERT_NE(view, calls.end());
+    EXPECT_EQ(*(view + 1), "SetTransform(3)");
+    EXPECT_EQ(std::count(calls.begin(), view, kDraw), 1);
+    EXPECT_EQ(std::count(view, calls.end(), kDraw), 60);
+    EXPECT_EQ(Count("SetTransform(2)"), 1);
+    EXPECT_EQ(Count("SetTransform(3)"), 1);
+    EXPECT_EQ(calls[calls.size() - 2], "EndScene()");
+    EXPECT_EQ(calls.back(), "Present(null,null,null,null)");
+    EXPECT_EQ(Count("BeginScene()"), 1);
+    EXPECT_EQ(Count("Clear(0,null,3,0xFF000000,1,0)"), 1);
+}
+
+TEST_F(StagedFrame, CellsAreDrawnInIndexOrder) {
+    Stage([](int) { return true; });
+    for (int n = 0; n < Game::kCellCount; ++n) {
+        game.cells[n]->SetColour(static_cast<float>(n + 1), 0, 0, 0);
+    }
+    game.Render();
+    // The backdrop's material first, then one per cell.
+    ASSERT_EQ(device.materials.size(), 181u);
+    EXPECT_EQ(device.materials[0].Diffuse.r, 0.0f);
+    for (int n = 0; n < Game::kCellCount; ++n) {
+        EXPECT_EQ(device.materials[n + 1].Diffuse.r, static_cast<float>(n + 1));
+    }
+}
+
+TEST_F(StagedFrame, CameraLooksAlongZFrom350InFront) {
+    Stage([](int) { return false; });
+    game.Render();
+    ASSERT_EQ(device.transforms.size(), 2u);
+    const D3DMATRIX& view = device.transforms[0];
+    const float expectedView[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 350, 1}};
+    const D3DMATRIX& projection = device.transforms[1];
+    const float cot = 1.0f / std::tan(0.785398163f / 2);
+    const float expectedProjection[4][4] = {
+        {cot, 0, 0, 0}, {0, cot, 0, 0}, {0, 0, 2000.0f / 1999.0f, 1}, {0, 0, -2000.0f / 1999.0f, 0}};
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            SCOPED_TRACE(testing::Message() << "row " << r << " column " << c);
+            EXPECT_NEAR(view.m[r][c], expectedView[r][c], 1e-5);
+            EXPECT_NEAR(projection.m[r][c], expectedProjection[r][c], 1e-5);
+        }
+    }
+    EXPECT_NEAR(projection._11, 2.4142136f, 1e-5);
+}
+
+struct CounterCase {
+    const char* name;
+    bool (*shown)(int index);
+    DWORD perFrame;
+};
+
+class FrameCounters : public StagedFrame, public testing::WithParamInterface<CounterCase> {};
+
+TEST_P(FrameCounters, TwelvePerShownCellAndOnePerFrame) {
+    const CounterCase& c = GetParam();
+    Stage(c.shown);
+    game.polygonCount = 7;
+    for (DWORD frame = 1; frame <= 3; ++frame) {
+        game.Render();
+        EXPECT_EQ(game.frameCount, frame);
+        EXPECT_EQ(game.polygonCount, 7 + frame * c.perFrame);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Board, FrameCounters,
+    testing::Values(CounterCase{"AllShown", [](int) { return true; }, 180 * 12},
+                    CounterCase{"AllHidden", [](int) { return false; }, 0},
+                    CounterCase{"OneShown", [](int n) { return n == 179; }, 12},
+                    CounterCase{"OddShown", [](int n) { return n % 2 == 1; }, 90 * 12}),
+    [](const testing::TestParamInfo<CounterCase>& info) { return std::string(info.param.name); });
+
+TEST_F(StagedFrame, HiddenBackdropChangesNoCount) {
+    Stage([](int n) { return n < 10; });
+    game.Render();
+    const DWORD withBackdrop = game.polygonCount;
+    game.backdrop->SetVisible(false);
+    game.Render();
+    EXPECT_EQ(game.polygonCount, 2 * withBackdrop);
+    EXPECT_EQ(withBackdrop, 120u);
+}
+
+TEST_F(StagedFrame, PolygonCountWrapsModulo2To32) {
+    Stage([](int n) { return n < 2; });
+    game.polygonCount = 0xFFFFFFF0u;
+    game.Render();
+    EXPECT_EQ(game.polygonCount, 8u);
+}
+
+TEST(Frame, WithoutADeviceNothingHappens) {
+    RecordingDevice device;
+    Game game;
+    for (Cuboid*& cell : game.cells) {
+        cell = new Cuboid(&device, 0, 0, 0);
+    }
+    device.ClearCalls();
+    game.Render();
+    EXPECT_TRUE(device.Calls().empty());
+    EXPECT_EQ(game.frameCount, 0u);
+    EXPECT_EQ(game.polygonCount, 0u);
+}
+
+// Through the real device: the first frame's backdrop falls outside the identity view
+// volume, so where no cell or text stands the first frame is black and the second shows
+// the backdrop.
+class FirstFrame : public testing::Test {
+protected:
+    FirstFrame() { session::ResetPlatform(); }
+    ~FirstFrame() override {
+        game.reset();
+        session::ResetPlatform();
+    }
+    session::ScratchDirectory scratch;
+    session::OffscreenWindow window;
+    std::unique_ptr<Game> game = std::make_unique<Game>();
+};
+
+TEST_F(FirstFrame, BackdropIsDrawnUnderTheInitialTransformsAndShowsFromTheSecond) {
+    ASSERT_TRUE(game->Initialise(window.handle, 800, 600));
+    D3DMATRIX view;
+    ASSERT_EQ(game->device->GetTransform(D3DTS_VIEW, &view), D3D_OK);
+    D3DMATRIX projection;
+    ASSERT_EQ(game->device->GetTransform(D3DTS_PROJECTION, &projection), D3D_OK);
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_EQ(view.m[r][c], r == c ? 1.0f : 0.0f);
+            EXPECT_EQ(projection.m[r][c], r == c ? 1.0f : 0.0f);
+        }
+    }
+    // Right of the board (which ends near pixel 248) and below "Next" (which ends near
+    // row 250): the backdrop, never a cell or a string.
+    const int x = 300;
+    const int y = 330;
+    std::vector<uint32_t> pixels;
+    int width = 0;
+    int height = 0;
+    game->Render();
+    ASSERT_TRUE(win32::testing::GetPresentedFrame(window.handle, &pixels, &width, &height));
+    ASSERT_EQ(width, 384);
+    ASSERT_EQ(height, 361);
+    EXPECT_EQ(pixels[y * width + x], 0u);
+    // The first frame's camera stays for the second frame's backdrop.
+    game->Render();
+    ASSERT_TRUE(win32::testing::GetPresentedFrame(window.handle, &pixels, &width, &height));
+    EXPECT_NE(pixels[y * width + x], 0u);
+}
+
+TEST_F(FirstFrame, CountsTwelvePerShownCellOverRealFrames) {
+    ASSERT_TRUE(game->Initialise(window.handle, 800, 600));
+    DWORD shown = 0;
+    for (Cuboid* cell : game->cells) {
+        shown += cell->IsVisible();
+    }
+    for (int frame = 0; frame < 4; ++frame) {
+        game->Render();
+    }
+    EXPECT_EQ(game->frameCount, 4u);
+    EXPECT_EQ(game->polygonCount, 4 * 12 * shown);
+}
+
+}  // namespace
