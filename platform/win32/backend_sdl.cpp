@@ -47,6 +47,11 @@ bool InitialiseVideo() {
     // The program decides what closing its last window means (WM_CLOSE, then WM_DESTROY);
     // SDL must not add a quit request of its own.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // The window surface as the desktop's own shared-memory image. Left to itself, SDL
+    // backs it with a GL texture, which without a GPU is Mesa's llvmpipe: a dozen
+    // threads and a quarter of a core to show a 384 by 361 frame 60 times a second.
+    // (A value in the environment still wins.)
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
     bool ok = false;
     if (IsSet("SDL_VIDEODRIVER")) {
@@ -130,14 +135,26 @@ public:
         }
         // The surface path has no vsync, so a clock at the display's rate stands in.
         if (waitForRefresh) {
-            SDL_DisplayMode mode = {};
-            int refreshHz = SDL_GetWindowDisplayMode(window_, &mode) == 0 ? mode.refresh_rate : 0;
-            clock_.WaitForNextRefresh(refreshHz);
+            clock_.WaitForNextRefresh(RefreshRate());
         }
         return SDL_UpdateWindowSurface(window_) == 0;
     }
 
 private:
+    // The desktop's rate on the window's display; 0 (the clock's 60 Hz) when unknown,
+    // as under Xvfb.
+    int RefreshRate() const {
+        SDL_DisplayMode mode = {};
+        int display = SDL_GetWindowDisplayIndex(window_);
+        if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
+            return mode.refresh_rate;
+        }
+        if (SDL_GetWindowDisplayMode(window_, &mode) == 0) {
+            return mode.refresh_rate;
+        }
+        return 0;
+    }
+
     SDL_Window* window_;
     SDL_Surface* source_ = nullptr;
     RefreshClock clock_;
