@@ -1,0 +1,270 @@
+#include "d3dx8/image_builders.h"
+
+#include <stb_image_write.h>
+
+#include <cstdlib>
+
+namespace d3dx8::images {
+
+void PutLE16(Bytes* bytes, uint32_t value) {
+    bytes->push_back(uint8_t(value));
+    bytes->push_back(uint8_t(value >> 8));
+}
+
+void PutLE32(Bytes* bytes, uint32_t value) {
+    PutLE16(bytes, value & 0xFFFF);
+    PutLE16(bytes, value >> 16);
+}
+
+void SetLE32(Bytes* bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) (*bytes)[at + size_t(i)] = uint8_t(value >> (8 * i));
+}
+
+Picture PatternPicture(int width, int height, const std::vector<uint32_t>& colours) {
+    Picture picture{width, height, {}};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) picture.pixels.push_back(colours[size_t(x * 3 + y * 5 + x * y) % colours.size()]);
+    }
+    return picture;
+}
+
+uint32_t IndexOf(const std::vector<uint32_t>& palette, uint32_t colour) {
+    for (size_t i = 0; i < palette.size(); ++i) {
+        if (palette[i] == colour) return uint32_t(i);
+    }
+    std::abort();
+}
+
+Bytes Serialise(const BmpFile& file) {
+    const size_t paletteBytes = file.palette.size() * (file.infoSize == 12 ? 3 : 4);
+    const size_t masksBytes = file.masksAfterHeader ? 12 : 0;
+    const uint32_t naturalOffset = uint32_t(14 + file.infoSize + masksBytes + paletteBytes + file.gap);
+    const uint32_t offset = file.pixelOffset.value_or(naturalOffset);
+
+    Bytes bytes{'B', 'M'};
+    PutLE32(&bytes, uint32_t(naturalOffset + file.pixels.size()));
+    PutLE32(&bytes, 0);
+    PutLE32(&bytes, offset);
+    PutLE32(&bytes, file.infoSize);
+    if (file.infoSize == 12) {
+        PutLE16(&bytes, uint32_t(file.width));
+        PutLE16(&bytes, uint32_t(file.height));
+        PutLE16(&bytes, 1);
+        PutLE16(&bytes, file.bitCount);
+    } else {
+        PutLE32(&bytes, uint32_t(file.width));
+        PutLE32(&bytes, uint32_t(file.height));
+        PutLE16(&bytes, 1);
+        PutLE16(&bytes, file.bitCount);
+        PutLE32(&bytes, file.compression);
+        PutLE32(&bytes, file.sizeImage.value_or(uint32_t(file.pixels.size())));
+        PutLE32(&bytes, 2835);  // 72 dpi
+        PutLE32(&bytes, 2835);
+        PutLE32(&bytes, file.coloursUsed);
+        PutLE32(&bytes, 0);
+        if (file.infoSize >= 52 && file.infoSize != 64) {
+            for (size_t i = 0; i < 3; ++i) PutLE32(&bytes, file.masks[i]);
+        }
+        if (file.infoSize >= 56 && file.infoSize != 64) PutLE32(&bytes, file.masks[3]);
+        if (file.infoSize >= 108) {
+            PutLE32(&bytes, 0x73524742);  // 'sRGB' colour space
+        }
+        while (bytes.size() < 14 + file.infoSize) bytes.push_back(0);
+    }
+    if (file.masksAfterHeader) {
+        for (size_t i = 0; i < 3; ++i) PutLE32(&bytes, file.masks[i]);
+    }
+    for (uint32_t colour : file.palette) {
+        bytes.push_back(uint8_t(colour));
+        bytes.push_back(uint8_t(colour >> 8));
+        bytes.push_back(uint8_t(colour >> 16));
+        if (file.infoSize != 12) bytes.push_back(0);
+    }
+    for (uint32_t i = 0; i < file.gap; ++i) bytes.push_back(0xA5);
+    bytes.insert(bytes.end(), file.pixels.begin(), file.pixels.end());
+    return bytes;
+}
+
+Bytes PackRows(int width, int height, int bitCount, bool topDown, const std::function<uint32_t(int, int)>& value) {
+    const size_t rowBytes = (size_t(width) * size_t(bitCount) + 31) / 32 * 4;
+    Bytes bytes;
+    for (int fileRow = 0; fileRow < height; ++fileRow) {
+        const int y = topDown ? fileRow : height - 1 - fileRow;
+        Bytes row(rowBytes, 0);
+        for (int x = 0; x < width; ++x) {
+            const uint32_t v = value(x, y);
+            if (bitCount < 8) {
+                const size_t bit = size_t(x) * size_t(bitCount);
+                // The leftmost pixel sits in the byte's high bits.
+                row[bit / 8] |= uint8_t(v << (8 - bitCount - bit % 8));
+            } else {
+                for (int b = 0; b < bitCount / 8; ++b) row[size_t(x) * size_t(bitCount / 8) + size_t(b)] = uint8_t(v >> (8 * b));
+            }
+        }
+        bytes.insert(bytes.end(), row.begin(), row.end());
+    }
+    return bytes;
+}
+
+namespace {
+
+// Both RLE kinds share their commands; RLE4 counts pixels and packs two a byte.
+Bytes EncodeRle(int width, int height, bool four, const std::function<uint32_t(int, int)>& index) {
+    Bytes bytes;
+    for (int y = height - 1; y >= 0; --y) {
+        int x = 0;
+        while (x < width) {
+            int run = 1;
+            while (x + run < width && run < 255 && index(x + run, y) == index(x, y)) ++run;
+            if (run >= 2 || width - x < 3) {
+                bytes.push_back(uint8_t(run));
+                bytes.push_back(uint8_t(four ? (index(x, y) << 4 | index(x, y)) : index(x, y)));
+                x += run;
+                continue;
+            }
+            // A literal group up to the next repeat.
+            int literal = 1;
+            while (x + literal < width && literal < 255 &&
+                   !(x + literal + 1 < width && index(x + literal, y) == index(x + literal + 1, y))) {
+                ++literal;
+            }
+            if (literal < 3) {
+                bytes.push_back(1);
+                bytes.push_back(uint8_t(four ? (index(x, y) << 4 | index(x, y)) : index(x, y)));
+                x += 1;
+                continue;
+            }
+            bytes.push_back(0);
+            bytes.push_back(uint8_t(literal));
+            Bytes group;
+            for (int i = 0; i < literal; ++i) {
+                if (!four) {
+                    group.push_back(uint8_t(index(x + i, y)));
+                } else if (i % 2 == 0) {
+                    group.push_back(uint8_t(index(x + i, y) << 4));
+                } else {
+                    group.back() |= uint8_t(index(x + i, y));
+                }
+            }
+            if (group.size() % 2 != 0) group.push_back(0);
+            bytes.insert(bytes.end(), group.begin(), group.end());
+            x += literal;
+        }
+        bytes.push_back(0);
+        bytes.push_back(y == 0 ? 1 : 0);  // end of bitmap after the top row
+    }
+    return bytes;
+}
+
+void AppendStb(void* context, void* data, int size) {
+    auto* bytes = static_cast<Bytes*>(context);
+    const auto* p = static_cast<const uint8_t*>(data);
+    bytes->insert(bytes->end(), p, p + size);
+}
+
+std::vector<uint8_t> Rgb(const Picture& picture) {
+    std::vector<uint8_t> rgb;
+    for (uint32_t colour : picture.pixels) {
+        rgb.push_back(uint8_t(colour >> 16));
+        rgb.push_back(uint8_t(colour >> 8));
+        rgb.push_back(uint8_t(colour));
+    }
+    return rgb;
+}
+
+}  // namespace
+
+Bytes EncodeRle8(int width, int height, const std::function<uint32_t(int, int)>& index) {
+    return EncodeRle(width, height, false, index);
+}
+
+Bytes EncodeRle4(int width, int height, const std::function<uint32_t(int, int)>& index) {
+    return EncodeRle(width, height, true, index);
+}
+
+Bytes EncodeTga(const TgaFile& file, const Picture& picture) {
+    const bool mapped = (file.imageType & 7) == 1;
+    const bool grey = (file.imageType & 7) == 3;
+    const bool runs = (file.imageType & 8) != 0;
+    const uint8_t bitCount = mapped || grey ? 8 : file.bitCount;
+    Bytes bytes;
+    bytes.push_back(uint8_t(file.id.size()));
+    bytes.push_back(mapped ? 1 : 0);
+    bytes.push_back(file.imageType);
+    PutLE16(&bytes, 0);
+    PutLE16(&bytes, mapped ? uint32_t(file.colourMap.size()) : 0);
+    bytes.push_back(mapped ? 24 : 0);
+    PutLE16(&bytes, 0);
+    PutLE16(&bytes, 0);
+    PutLE16(&bytes, uint32_t(picture.width));
+    PutLE16(&bytes, uint32_t(picture.height));
+    bytes.push_back(bitCount);
+    bytes.push_back(uint8_t((file.topLeft ? 0x20 : 0) | (bitCount == 32 ? 8 : 0)));
+    bytes.insert(bytes.end(), file.id.begin(), file.id.end());
+    for (uint32_t colour : file.colourMap) {
+        bytes.push_back(uint8_t(colour));
+        bytes.push_back(uint8_t(colour >> 8));
+        bytes.push_back(uint8_t(colour >> 16));
+    }
+    auto pixelBytes = [&](uint32_t colour) {
+        Bytes p;
+        if (mapped) {
+            p.push_back(uint8_t(IndexOf(file.colourMap, colour)));
+        } else if (grey) {
+            p.push_back(uint8_t(colour));  // grey pictures have r = g = b
+        } else {
+            p.push_back(uint8_t(colour));
+            p.push_back(uint8_t(colour >> 8));
+            p.push_back(uint8_t(colour >> 16));
+            if (bitCount == 32) p.push_back(0xFF);
+        }
+        return p;
+    };
+    std::vector<uint32_t> order;
+    for (int row = 0; row < picture.height; ++row) {
+        const int y = file.topLeft ? row : picture.height - 1 - row;
+        for (int x = 0; x < picture.width; ++x) order.push_back(picture.At(x, y));
+    }
+    size_t i = 0;
+    while (i < order.size()) {
+        if (!runs) {
+            const Bytes p = pixelBytes(order[i++]);
+            bytes.insert(bytes.end(), p.begin(), p.end());
+            continue;
+        }
+        size_t run = 1;
+        while (i + run < order.size() && run < 128 && order[i + run] == order[i]) ++run;
+        if (run >= 2) {
+            bytes.push_back(uint8_t(0x80 | (run - 1)));
+            const Bytes p = pixelBytes(order[i]);
+            bytes.insert(bytes.end(), p.begin(), p.end());
+            i += run;
+        } else {
+            size_t raw = 1;
+            while (i + raw < order.size() && raw < 128 && !(i + raw + 1 < order.size() && order[i + raw] == order[i + raw + 1])) ++raw;
+            bytes.push_back(uint8_t(raw - 1));
+            for (size_t k = 0; k < raw; ++k) {
+                const Bytes p = pixelBytes(order[i + k]);
+                bytes.insert(bytes.end(), p.begin(), p.end());
+            }
+            i += raw;
+        }
+    }
+    return bytes;
+}
+
+Bytes EncodePng(const Picture& picture) {
+    Bytes bytes;
+    const std::vector<uint8_t> rgb = Rgb(picture);
+    stbi_write_png_to_func(AppendStb, &bytes, picture.width, picture.height, 3, rgb.data(), picture.width * 3);
+    return bytes;
+}
+
+Bytes EncodeJpeg(const Picture& picture, int quality) {
+    Bytes bytes;
+    const std::vector<uint8_t> rgb = Rgb(picture);
+    stbi_write_jpg_to_func(AppendStb, &bytes, picture.width, picture.height, 3, rgb.data(), quality);
+    return bytes;
+}
+
+}  // namespace d3dx8::images

@@ -1,0 +1,515 @@
+// The decoding behind D3DXCreateTextureFromFileA: every file variant the loader reads
+// decodes to its exact pixels, and every malformed or lying file is refused.
+#include "d3dx8/image_decode.h"
+
+#include "d3dx8/image_builders.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <climits>
+#include <cstdio>
+#include <string>
+
+namespace d3dx8 {
+namespace {
+
+using images::BmpFile;
+using images::Bytes;
+using images::Picture;
+
+const std::vector<uint32_t> kSixteen = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0xFEDCBA, 0x808080,
+                                        0x7F7F7F, 0x010203, 0xC0FFEE, 0x00FFFF, 0xFF00FF, 0xFFFF00, 0x40A0E0, 0x9E3779};
+const std::vector<uint32_t> kTwo = {0x102030, 0xE0D0C0};
+
+std::vector<uint32_t> FullPalette() {
+    std::vector<uint32_t> palette;
+    for (uint32_t i = 0; i < 256; ++i) palette.push_back((i * 0x010101u) ^ (i * 0x9E3779u & 0xFF00FF));
+    return palette;
+}
+
+// The 8-bit value of one bit-field channel: its field widened to 0..255, rounded down.
+uint32_t Widen(uint32_t raw, uint32_t mask) {
+    const uint32_t value = (raw & mask) >> std::countr_zero(mask);
+    const uint32_t maximum = (1u << std::popcount(mask)) - 1;
+    return value * 255 / maximum;
+}
+
+uint32_t FromMasks(uint32_t raw, uint32_t red, uint32_t green, uint32_t blue) {
+    return Widen(raw, red) << 16 | Widen(raw, green) << 8 | Widen(raw, blue);
+}
+
+std::string Hex(uint32_t v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X", v);
+    return text;
+}
+
+// Compares whole images and names the first differing pixel.
+void ExpectImage(const DecodedImage& image, const Picture& expected) {
+    ASSERT_EQ(image.width, expected.width);
+    ASSERT_EQ(image.height, expected.height);
+    ASSERT_EQ(image.pixels.size(), expected.pixels.size());
+    for (int y = 0; y < expected.height; ++y) {
+        for (int x = 0; x < expected.width; ++x) {
+            const uint32_t got = image.pixels[size_t(y) * size_t(expected.width) + size_t(x)];
+            const uint32_t want = 0xFF000000u | expected.At(x, y);
+            ASSERT_EQ(Hex(got), Hex(want)) << "at (" << x << ", " << y << ")";
+        }
+    }
+}
+
+struct Variant {
+    std::string name;
+    std::function<void(Bytes* file, Picture* expected)> make;
+};
+void PrintTo(const Variant& variant, std::ostream* out) { *out << variant.name; }
+
+// An indexed BMP of pattern over palette (the first `used` entries), packed at bits.
+Variant Indexed(std::string name, int bits, uint32_t infoSize, int width, int height, size_t used,
+                std::vector<uint32_t> palette, bool writeCount, bool topDown = false, uint32_t gap = 0) {
+    return {name, [=](Bytes* file, Picture* expected) {
+                const std::vector<uint32_t> colours(palette.begin(), palette.begin() + long(used));
+                *expected = images::PatternPicture(width, height, colours);
+                BmpFile bmp;
+                bmp.infoSize = infoSize;
+                bmp.width = width;
+                bmp.height = topDown ? -height : height;
+                bmp.bitCount = uint16_t(bits);
+                bmp.palette = colours;
+                bmp.coloursUsed = writeCount ? uint32_t(used) : 0;
+                bmp.gap = gap;
+                const Picture picture = *expected;
+                bmp.pixels = images::PackRows(width, height, bits, topDown,
+                                              [&](int x, int y) { return images::IndexOf(colours, picture.At(x, y)); });
+                *file = images::Serialise(bmp);
+            }};
+}
+
+// A direct-colour BMP whose raw pixel at (x, y) is a hash, decoded through masks.
+Variant Direct(std::string name, int bits, uint32_t infoSize, uint32_t compression, std::array<uint32_t, 4> masks,
+               bool masksAfterHeader, bool topDown = false, uint32_t gap = 0) {
+    return {name, [=](Bytes* file, Picture* expected) {
+                const int width = 7, height = 5;
+                auto raw = [&](int x, int y) {
+                    uint32_t v = uint32_t(x * 131 + y * 977 + 17) * 2654435761u;
+                    v ^= v >> 15;
+                    return bits == 32 ? v : bits == 24 ? v & 0xFFFFFF : v & 0xFFFF;
+                };
+                // Uncompressed files use the format's own layout, whatever the header holds.
+                std::array<uint32_t, 3> layout = {masks[0], masks[1], masks[2]};
+                if (compression == 0) {
+                    layout = bits == 16 ? std::array<uint32_t, 3>{0x7C00, 0x03E0, 0x001F}
+                                        : std::array<uint32_t, 3>{0xFF0000, 0x00FF00, 0x0000FF};
+                }
+                *expected = Picture{width, height, {}};
+                for (int y = 0; y < height; ++y) {
+                    for (int x = 0; x < width; ++x) {
+                        expected->pixels.push_back(FromMasks(raw(x, y), layout[0], layout[1], layout[2]));
+                    }
+                }
+                BmpFile bmp;
+                bmp.infoSize = infoSize;
+                bmp.width = width;
+                bmp.height = topDown ? -height : height;
+                bmp.bitCount = uint16_t(bits);
+                bmp.compression = compression;
+                bmp.masks = masks;
+                bmp.masksAfterHeader = masksAfterHeader;
+                bmp.gap = gap;
+                bmp.pixels = images::PackRows(width, height, bits, topDown, raw);
+                *file = images::Serialise(bmp);
+            }};
+}
+
+Variant Rle(std::string name, int bits) {
+    return {name, [=](Bytes* file, Picture* expected) {
+                // Runs and literal groups both: a striped picture with a noisy column band.
+                const int width = 13, height = 6;
+                *expected = Picture{width, height, {}};
+                for (int y = 0; y < height; ++y) {
+                    for (int x = 0; x < width; ++x) {
+                        expected->pixels.push_back(x >= 4 && x < 9 ? kSixteen[size_t(x * 5 + y) % 16] : kSixteen[size_t(y) % 16]);
+                    }
+                }
+                const Picture picture = *expected;
+                auto index = [&](int x, int y) { return images::IndexOf(kSixteen, picture.At(x, y)); };
+                BmpFile bmp;
+                bmp.width = width;
+                bmp.height = height;
+                bmp.bitCount = uint16_t(bits);
+                bmp.compression = bits == 8 ? 1 : 2;
+                bmp.palette = kSixteen;
+                bmp.coloursUsed = 16;
+                bmp.pixels = bits == 8 ? images::EncodeRle8(width, height, index) : images::EncodeRle4(width, height, index);
+                *file = images::Serialise(bmp);
+            }};
+}
+
+std::vector<Variant> BmpVariants() {
+    const std::vector<uint32_t> full = FullPalette();
+    std::vector<Variant> variants = {
+        Indexed("Bits1", 1, 40, 11, 3, 2, kTwo, true),
+        Indexed("Bits1NoColourCount", 1, 40, 33, 2, 2, kTwo, false),
+        Indexed("Bits1Os2", 1, 12, 9, 4, 2, kTwo, false),
+        Indexed("Bits4", 4, 40, 5, 3, 16, kSixteen, true),
+        Indexed("Bits4ShortPalette", 4, 40, 7, 3, 6, kSixteen, true),
+        Indexed("Bits4Gap", 4, 40, 7, 3, 16, kSixteen, true, false, 9),
+        Indexed("Bits8ShortPalette", 8, 40, 6, 4, 16, kSixteen, true),
+        Indexed("Bits8FullPalette", 8, 40, 17, 16, 256, full, false),
+        Indexed("Bits8TopDown", 8, 40, 5, 5, 16, kSixteen, true, true),
+        Indexed("Bits8V5", 8, 124, 5, 2, 16, kSixteen, true),
+        Indexed("Bits8Os2", 8, 12, 3, 3, 256, full, false),
+        Direct("Bits24Os2", 24, 12, 0, {}, false),
+        Direct("Bits16Rgb555", 16, 40, 0, {}, false),
+        Direct("Bits16Rgb555TopDownGap", 16, 40, 0, {}, false, true, 6),
+        Direct("Bits16Rgb565AfterHeader", 16, 40, 3, {0xF800, 0x07E0, 0x001F, 0}, true),
+        Direct("Bits16Rgb444V4", 16, 108, 3, {0x0F00, 0x00F0, 0x000F, 0xF000}, false),
+        Direct("Bits16Bgr565V3Extended", 16, 52, 3, {0x001F, 0x07E0, 0xF800, 0}, false),
+        Direct("Bits24", 24, 40, 0, {}, false),
+        Direct("Bits24TopDown", 24, 40, 0, {}, false, true),
+        Direct("Bits24Gap", 24, 40, 0, {}, false, false, 13),
+        Direct("Bits24V4", 24, 108, 0, {}, false),
+        Direct("Bits24V5TopDownGap", 24, 124, 0, {}, false, true, 3),
+        Direct("Bits24Os2Version2", 24, 64, 0, {}, false),
+        Direct("Bits32", 32, 40, 0, {}, false),
+        Direct("Bits32Gap", 32, 40, 0, {}, false, false, 4),
+        Direct("Bits32BitfieldsAfterHeader", 32, 40, 3, {0x000000FF, 0x0000FF00, 0x00FF0000, 0}, true),
+        Direct("Bits32BitfieldsV5", 32, 124, 3, {0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF}, false),
+        Rle("Rle8", 8),
+        Rle("Rle4", 4),
+    };
+    return variants;
+}
+
+class BmpVariant : public ::testing::TestWithParam<Variant> {};
+
+TEST_P(BmpVariant, DecodesToItsExactPixels) {
+    Bytes file;
+    Picture expected;
+    GetParam().make(&file, &expected);
+    DecodedImage image;
+    ASSERT_TRUE(DecodeImage(file.data(), file.size(), &image));
+    ExpectImage(image, expected);
+}
+
+TEST_P(BmpVariant, RefusesEveryTruncation) {
+    Bytes file;
+    Picture expected;
+    GetParam().make(&file, &expected);
+    // Any cut loses pixel data the header declares (an RLE stream loses its end mark).
+    for (size_t length = 0; length < file.size(); ++length) {
+        DecodedImage image;
+        image.width = 1;
+        EXPECT_FALSE(DecodeImage(file.data(), length, &image)) << "cut at " << length << " of " << file.size();
+        EXPECT_EQ(image.width, 0);
+        EXPECT_TRUE(image.pixels.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Decode, BmpVariant, ::testing::ValuesIn(BmpVariants()),
+                         [](const ::testing::TestParamInfo<Variant>& info) { return info.param.name; });
+
+// Hand-made RLE commands that the encoder never writes: a delta and an early end of
+// line leave pixels at palette index 0; an RLE4 run alternates its two nibbles.
+TEST(BmpRle, DeltaEarlyEndOfLineAndAlternatingNibbles) {
+    const std::vector<uint32_t> palette = {0x000010, 0x00FF00, 0x0000FF, 0xFF0000};
+    BmpFile bmp;
+    bmp.width = 4;
+    bmp.height = 3;
+    bmp.palette = palette;
+    bmp.coloursUsed = 4;
+    bmp.bitCount = 8;
+    bmp.compression = 1;
+    // Bottom row: index 1, then a move 2 right and 1 up; index 3; end of line; two of 3.
+    bmp.pixels = {1, 1, 0, 2, 2, 1, 1, 3, 0, 0, 2, 3, 0, 1};
+    Bytes file = images::Serialise(bmp);
+    DecodedImage image;
+    ASSERT_TRUE(DecodeImage(file.data(), file.size(), &image));
+    ExpectImage(image, Picture{4, 3,
+                               {0xFF0000, 0xFF0000, 0x000010, 0x000010,
+                                0x000010, 0x000010, 0x000010, 0xFF0000,
+                                0x00FF00, 0x000010, 0x000010, 0x000010}});
+
+    bmp.bitCount = 4;
+    bmp.compression = 2;
+    // A run of 4 alternating 1 and 2; a run of 3 alternating 3 and 0; three literals 2, 3, 1.
+    bmp.pixels = {4, 0x12, 0, 0, 3, 0x30, 0, 0, 0, 3, 0x23, 0x10, 0, 1};
+    file = images::Serialise(bmp);
+    ASSERT_TRUE(DecodeImage(file.data(), file.size(), &image));
+    ExpectImage(image, Picture{4, 3,
+                               {0x0000FF, 0xFF0000, 0x00FF00, 0x000010,
+                                0xFF0000, 0x000010, 0xFF0000, 0x000010,
+                                0x00FF00, 0x0000FF, 0x00FF00, 0x0000FF}});
+}
+
+// A sound 8-bit file of 6 x 4 with a 16-entry palette, and a 24-bit one of 5 x 3: the
+// bases that the hostile files are made from.
+BmpFile SoundIndexedBmp() {
+    BmpFile bmp;
+    bmp.width = 6;
+    bmp.height = 4;
+    bmp.bitCount = 8;
+    bmp.palette = kSixteen;
+    bmp.coloursUsed = 16;
+    bmp.pixels = images::PackRows(6, 4, 8, false, [](int x, int y) { return uint32_t(x + y) % 16; });
+    return bmp;
+}
+
+BmpFile SoundDirectBmp() {
+    BmpFile bmp;
+    bmp.width = 5;
+    bmp.height = 3;
+    bmp.bitCount = 24;
+    bmp.pixels = images::PackRows(5, 3, 24, false, [](int x, int y) { return uint32_t(x * 0x102030 + y * 0x405060); });
+    return bmp;
+}
+
+struct Hostile {
+    std::string name;
+    Bytes file;
+};
+void PrintTo(const Hostile& hostile, std::ostream* out) { *out << hostile.name; }
+
+Bytes WithBmp(const std::function<void(BmpFile*)>& change, BmpFile base = SoundIndexedBmp()) {
+    change(&base);
+    return images::Serialise(base);
+}
+
+Bytes Cut(Bytes bytes, size_t length) {
+    bytes.resize(length);
+    return bytes;
+}
+
+Bytes Patched(Bytes bytes, size_t at, uint32_t value) {
+    images::SetLE32(&bytes, at, value);
+    return bytes;
+}
+
+std::vector<Hostile> HostileFiles() {
+    const Bytes indexed = images::Serialise(SoundIndexedBmp());
+    const Bytes direct = images::Serialise(SoundDirectBmp());
+    const Picture picture = images::PatternPicture(9, 7, kSixteen);
+    const Bytes png = images::EncodePng(picture);
+    const Bytes jpeg = images::EncodeJpeg(picture, 90);
+    const Bytes tga = images::EncodeTga({}, picture);
+    const Bytes tgaRle = images::EncodeTga({10, 24, false, {}, ""}, picture);
+    // PNG: the signature, IHDR of 8192 x 8192 RGBA with a valid-looking chunk and nothing after.
+    Bytes pngBomb = Cut(png, 33);
+    pngBomb[16] = 0, pngBomb[17] = 0, pngBomb[18] = 0x20, pngBomb[19] = 0;
+    pngBomb[20] = 0, pngBomb[21] = 0, pngBomb[22] = 0x20, pngBomb[23] = 0;
+    Bytes pngHuge = png;
+    pngHuge[16] = 0, pngHuge[17] = 0, pngHuge[18] = 0x20, pngHuge[19] = 0x01;  // 8193 wide
+    Bytes tgaHuge = tga;
+    tgaHuge[12] = 0x01, tgaHuge[13] = 0x20;  // 8193 wide
+    Bytes tgaZero = tga;
+    tgaZero[14] = 0, tgaZero[15] = 0;
+
+    std::vector<Hostile> files = {
+        {"Empty", {}},
+        {"MagicOnly", {'B', 'M'}},
+        {"WrongMagic", Patched(indexed, 0, 0x00004D42 ^ 0x0F0F)},
+        {"TextFile", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '\n'}},
+        {"CutInFileHeader", Cut(indexed, 10)},
+        {"CutAfterFileHeader", Cut(indexed, 14)},
+        {"CutAfterHeaderSize", Cut(indexed, 18)},
+        {"CutInInfoHeader", Cut(indexed, 14 + 24)},
+        {"CutAfterInfoHeader", Cut(indexed, 14 + 40)},
+        {"CutInPalette", Cut(indexed, 14 + 40 + 30)},
+        {"CutAfterPalette", Cut(indexed, 14 + 40 + 64)},
+        {"CutInPixels", Cut(indexed, indexed.size() - 9)},
+        {"OneByteShort", Cut(indexed, indexed.size() - 1)},
+        {"CutInV5Header", Cut(WithBmp([](BmpFile* b) { b->infoSize = 124; }), 14 + 100)},
+        {"CutInMasksAfterHeader", Cut(WithBmp([](BmpFile* b) {
+                                          b->bitCount = 16, b->compression = 3, b->masksAfterHeader = true;
+                                          b->masks = {0xF800, 0x07E0, 0x001F, 0};
+                                          b->palette.clear(), b->coloursUsed = 0;
+                                          b->pixels = Bytes(16 * 4, 0);
+                                      }),
+                                      14 + 40 + 6)},
+        {"ZeroWidth", WithBmp([](BmpFile* b) { b->width = 0; })},
+        {"ZeroHeight", WithBmp([](BmpFile* b) { b->height = 0; })},
+        {"NegativeWidth", WithBmp([](BmpFile* b) { b->width = -6; })},
+        {"MostNegativeHeight", WithBmp([](BmpFile* b) { b->height = INT32_MIN; })},
+        {"Os2ZeroSize", WithBmp([](BmpFile* b) { b->infoSize = 12, b->width = 0, b->height = 0; })},
+        {"HugeWithLittleData", WithBmp([](BmpFile* b) { b->width = 8192, b->height = 8192; }, SoundDirectBmp())},
+        {"WiderThanAllowed", WithBmp([](BmpFile* b) {
+             b->width = 8193, b->height = 1;
+             b->pixels = Bytes((8193 * 3 + 3) / 4 * 4, 0x55);
+         }, SoundDirectBmp())},
+        {"TallerThanAllowedTopDown", WithBmp([](BmpFile* b) {
+             b->width = 1, b->height = -8193;
+             b->pixels = Bytes(8193 * 4, 0x55);
+         }, SoundDirectBmp())},
+        {"AbsurdSize", WithBmp([](BmpFile* b) { b->width = 0x7FFFFFFF, b->height = 0x7FFFFFFF; })},
+        {"PixelOffsetPastEnd", WithBmp([](BmpFile* b) { b->pixelOffset = 100000; })},
+        {"PixelOffsetAtEnd", WithBmp([](BmpFile* b) { b->pixelOffset = uint32_t(14 + 40 + 64 + 24); })},
+        {"PixelOffsetInsideHeader", WithBmp([](BmpFile* b) { b->pixelOffset = 20; })},
+        {"PixelOffsetZero", WithBmp([](BmpFile* b) { b->pixelOffset = 0; })},
+        {"PixelOffsetTooLateForRows", WithBmp([](BmpFile* b) { b->pixelOffset = uint32_t(14 + 40 + 64 + 8); })},
+        {"BitCountZero", WithBmp([](BmpFile* b) { b->bitCount = 0; })},
+        {"BitCountSeven", WithBmp([](BmpFile* b) { b->bitCount = 7; })},
+        {"BitCountTwo", WithBmp([](BmpFile* b) { b->bitCount = 2; })},
+        {"BitCountSixtyFour", WithBmp([](BmpFile* b) { b->bitCount = 64; }, SoundDirectBmp())},
+        {"BitCount16Os2", WithBmp([](BmpFile* b) { b->infoSize = 12, b->bitCount = 16; }, SoundDirectBmp())},
+        {"UnknownCompression", WithBmp([](BmpFile* b) { b->compression = 9; }, SoundDirectBmp())},
+        {"JpegCompression", WithBmp([](BmpFile* b) { b->compression = 4; }, SoundDirectBmp())},
+        {"PngCompression", WithBmp([](BmpFile* b) { b->compression = 5; }, SoundDirectBmp())},
+        {"AlphaBitfieldsCompression", WithBmp([](BmpFile* b) { b->compression = 6; }, SoundDirectBmp())},
+        {"BitfieldsOn24Bits", WithBmp([](BmpFile* b) {
+             b->compression = 3, b->masksAfterHeader = true, b->masks = {0xFF0000, 0xFF00, 0xFF, 0};
+         }, SoundDirectBmp())},
+        {"BitfieldsZeroMask", WithBmp([](BmpFile* b) {
+             b->bitCount = 16, b->compression = 3, b->infoSize = 108, b->masks = {0xF800, 0, 0x001F, 0};
+             b->palette.clear(), b->coloursUsed = 0, b->pixels = Bytes(12 * 4, 0);
+         })},
+        {"BitfieldsOverlapping", WithBmp([](BmpFile* b) {
+             b->bitCount = 16, b->compression = 3, b->infoSize = 108, b->masks = {0xFC00, 0x07E0, 0x001F, 0};
+             b->palette.clear(), b->coloursUsed = 0, b->pixels = Bytes(12 * 4, 0);
+         })},
+        {"BitfieldsPastPixelWidth", WithBmp([](BmpFile* b) {
+             b->bitCount = 16, b->compression = 3, b->infoSize = 108, b->masks = {0xF8000, 0x07E0, 0x001F, 0};
+             b->palette.clear(), b->coloursUsed = 0, b->pixels = Bytes(12 * 4, 0);
+         })},
+        {"Os2Version2Huffman", WithBmp([](BmpFile* b) { b->infoSize = 64, b->compression = 3, b->bitCount = 1; })},
+        {"Rle8OnFourBits", WithBmp([](BmpFile* b) { b->bitCount = 4, b->compression = 1; })},
+        {"Rle8TopDown", WithBmp([](BmpFile* b) {
+             b->compression = 1, b->height = -4;
+             b->pixels = images::EncodeRle8(6, 4, [](int, int) { return 1u; });
+         })},
+        {"Rle8WithoutEnd", WithBmp([](BmpFile* b) { b->compression = 1, b->pixels = {6, 1, 0, 0, 6, 2, 0, 0}; })},
+        {"Rle8LiteralPastEnd", WithBmp([](BmpFile* b) { b->compression = 1, b->pixels = {0, 200, 1, 2, 3, 4}; })},
+        {"Rle8DeltaPastEnd", WithBmp([](BmpFile* b) { b->compression = 1, b->pixels = {0, 2, 1}; })},
+        {"Rle8DeclaresMoreThanFile", WithBmp([](BmpFile* b) {
+             b->compression = 1, b->pixels = images::EncodeRle8(6, 4, [](int, int) { return 1u; });
+             b->sizeImage = 4096;
+         })},
+        {"Rle4OnEightBits", WithBmp([](BmpFile* b) { b->compression = 2; })},
+        {"IndexOutsideShortPalette", WithBmp([](BmpFile* b) { b->palette.resize(3), b->coloursUsed = 3; })},
+        {"MoreColoursThanBits", WithBmp([](BmpFile* b) { b->coloursUsed = 257; })},
+        {"ColourCountPastEnd", WithBmp([](BmpFile* b) { b->coloursUsed = 0, b->bitCount = 8, b->palette.resize(4); b->pixels.resize(4); b->width = 1; b->height = 1; })},
+        {"HeaderSizeSixteen", WithBmp([](BmpFile* b) { b->infoSize = 16; })},
+        {"HeaderSizeHuge", Patched(indexed, 14, 0xFFFFFFF0)},
+        {"HeaderSizeZero", Patched(indexed, 14, 0)},
+        {"PngTruncatedInData", Cut(png, png.size() - 20)},
+        {"PngSignatureOnly", Cut(png, 8)},
+        {"PngHugeWithNoData", pngBomb},
+        {"PngWiderThanAllowed", pngHuge},
+        {"PngZeroWidth", Patched(png, 16, 0)},
+        {"JpegTruncated", Cut(jpeg, jpeg.size() / 2)},
+        {"JpegWithoutEnd", Cut(jpeg, jpeg.size() - 2)},
+        {"JpegMarkerOnly", Bytes{0xFF, 0xD8, 0xFF}},
+        {"TgaTruncated", Cut(tga, tga.size() - 1)},
+        {"TgaHeaderOnly", Cut(tga, 18)},
+        {"TgaRleTruncated", Cut(tgaRle, tgaRle.size() - 2)},
+        {"TgaWiderThanAllowed", tgaHuge},
+        {"TgaZeroHeight", tgaZero},
+        {"GifIsNotRead", Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 'D', 1, 0, ';'}},
+    };
+    return files;
+}
+
+class HostileFile : public ::testing::TestWithParam<Hostile> {};
+
+TEST_P(HostileFile, IsRefusedWithNothingDecoded) {
+    const Bytes& file = GetParam().file;
+    DecodedImage image;
+    image.width = 3;
+    image.pixels.resize(3);
+    EXPECT_FALSE(DecodeImage(file.data(), file.size(), &image));
+    EXPECT_EQ(image.width, 0);
+    EXPECT_EQ(image.height, 0);
+    EXPECT_TRUE(image.pixels.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Decode, HostileFile, ::testing::ValuesIn(HostileFiles()),
+                         [](const ::testing::TestParamInfo<Hostile>& info) { return info.param.name; });
+
+// The bases of the hostile table are themselves sound, so each refusal above is down to
+// its one change.
+TEST(HostileFileBases, DecodeWhenUnchanged) {
+    const Picture picture = images::PatternPicture(9, 7, kSixteen);
+    for (const Bytes& file : {images::Serialise(SoundIndexedBmp()), images::Serialise(SoundDirectBmp()),
+                              images::EncodePng(picture), images::EncodeJpeg(picture, 90),
+                              images::EncodeTga({}, picture), images::EncodeTga({10, 24, false, {}, ""}, picture)}) {
+        DecodedImage image;
+        EXPECT_TRUE(DecodeImage(file.data(), file.size(), &image));
+    }
+    BmpFile rle = SoundIndexedBmp();
+    rle.compression = 1;
+    rle.pixels = images::EncodeRle8(6, 4, [](int, int) { return 1u; });
+    DecodedImage image;
+    const Bytes file = images::Serialise(rle);
+    EXPECT_TRUE(DecodeImage(file.data(), file.size(), &image));
+}
+
+struct OtherVariant {
+    std::string name;
+    std::function<Bytes(const Picture&)> encode;
+};
+void PrintTo(const OtherVariant& variant, std::ostream* out) { *out << variant.name; }
+
+class LosslessFile : public ::testing::TestWithParam<OtherVariant> {};
+
+TEST_P(LosslessFile, DecodesToItsExactPixels) {
+    for (auto [width, height] : {std::pair{1, 1}, std::pair{9, 7}, std::pair{130, 3}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        const Picture picture = images::PatternPicture(width, height, kSixteen);
+        const Bytes file = GetParam().encode(picture);
+        DecodedImage image;
+        ASSERT_TRUE(DecodeImage(file.data(), file.size(), &image));
+        ExpectImage(image, picture);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Decode, LosslessFile,
+    ::testing::Values(OtherVariant{"Png", images::EncodePng},
+                      OtherVariant{"Tga24", [](const Picture& p) { return images::EncodeTga({}, p); }},
+                      OtherVariant{"Tga24TopLeft", [](const Picture& p) { return images::EncodeTga({2, 24, true, {}, ""}, p); }},
+                      OtherVariant{"Tga32WithId", [](const Picture& p) { return images::EncodeTga({2, 32, false, {}, "stakko"}, p); }},
+                      OtherVariant{"Tga24Rle", [](const Picture& p) { return images::EncodeTga({10, 24, false, {}, ""}, p); }},
+                      OtherVariant{"Tga32RleTopLeft", [](const Picture& p) { return images::EncodeTga({10, 32, true, {}, ""}, p); }},
+                      OtherVariant{"TgaColourMapped", [](const Picture& p) { return images::EncodeTga({1, 8, false, kSixteen, ""}, p); }},
+                      OtherVariant{"TgaColourMappedRle", [](const Picture& p) { return images::EncodeTga({9, 8, false, kSixteen, ""}, p); }}),
+    [](const ::testing::TestParamInfo<OtherVariant>& info) { return info.param.name; });
+
+TEST(GreyTga, DecodesToGreyPixels) {
+    std::vector<uint32_t> greys;
+    for (uint32_t v : {0u, 1u, 0x7Fu, 0x80u, 0xFEu, 0xFFu}) greys.push_back(v * 0x010101u);
+    const Picture picture = images::PatternPicture(5, 4, greys);
+    for (uint8_t type : {uint8_t(3), uint8_t(11)}) {
+        const Bytes file = images::EncodeTga({type, 8, false, {}, ""}, picture);
+        DecodedImage image;
+        ASSERT_TRUE(DecodeImage(file.data(), file.size(), &image));
+        ExpectImage(image, picture);
+    }
+}
+
+// JPEG is lossy: a picture of flat 8 x 8 blocks keeps its size and, within a small
+// tolerance, its colours.
+TEST(JpegFile, KeepsSizeAndBlockColours) {
+    const std::vector<uint32_t> colours = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0x808080};
+    Picture picture{24, 16, {}};
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 24; ++x) picture.pixels.push_back(colours[size_t(x / 8 + (y / 8) * 3)]);
+    }
+    const Bytes file = images::EncodeJpeg(picture, 100);
+    DecodedImage image;
+    ASSERT_TRUE(DecodeImage(file.data(), file.size(), &image));
+    ASSERT_EQ(image.width, 24);
+    ASSERT_EQ(image.height, 16);
+    for (int y = 2; y < 16; y += 8) {
+        for (int x = 2; x < 24; x += 8) {
+            const uint32_t got = image.pixels[size_t(y) * 24 + size_t(x)];
+            const uint32_t want = picture.At(x, y);
+            EXPECT_EQ(got >> 24, 0xFFu);
+            for (int shift : {16, 8, 0}) {
+                EXPECT_NEAR(int((got >> shift) & 0xFF), int((want >> shift) & 0xFF), 12) << "at " << x << ", " << y;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace d3dx8
