@@ -1,0 +1,114 @@
+#include "d3dx8/text_layout.h"
+
+#include "d3dx8/font_cache.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace d3dx8 {
+namespace {
+
+// At most this many lines are laid out; a text of more is cut there (no program of
+// this kind prints more, and it keeps the line table on the stack).
+constexpr int kMaxLines = 64;
+
+struct Line {
+    std::string_view text;
+    int width = 0;
+};
+
+int LineWidth(FontStrike& strike, std::string_view text) {
+    int width = 0;
+    for (char c : text) width += strike.GlyphFor(static_cast<unsigned char>(c)).advance;
+    return width;
+}
+
+// A full-coverage bar, for underline and strike-out.
+void BlendBar(CoverageSink* sink, int x, int y, int width, int height, const RECT* clip) {
+    if (width <= 0 || height <= 0) return;
+    static std::vector<uint8_t> solid;
+    const size_t needed = size_t(width) * size_t(height);
+    if (solid.size() < needed) solid.assign(needed, 255);
+    sink->Blend(x, y, solid.data(), width, height, width, clip);
+}
+
+}  // namespace
+
+int LayOutText(FontStrike& strike, std::string_view text, RECT* rect, DWORD format, bool underline, bool strikeOut,
+               CoverageSink* sink) {
+    if (text.empty()) {
+        if (format & DT_CALCRECT) {
+            rect->right = rect->left;
+            rect->bottom = rect->top;
+        }
+        return 0;
+    }
+    const StrikeMetrics& metrics = strike.Metrics();
+    const int cell = metrics.ascent + metrics.descent;
+
+    Line lines[kMaxLines];
+    int lineCount = 0;
+    if (format & DT_SINGLELINE) {
+        lines[lineCount++].text = text;
+    } else {
+        size_t start = 0;
+        while (lineCount < kMaxLines) {
+            const size_t end = text.find_first_of("\r\n", start);
+            lines[lineCount++].text = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+            if (end == std::string_view::npos) break;
+            start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+        }
+    }
+    int widest = 0;
+    for (int i = 0; i < lineCount; ++i) {
+        lines[i].width = LineWidth(strike, lines[i].text);
+        widest = std::max(widest, lines[i].width);
+    }
+    const int height = cell * lineCount;
+
+    if (format & DT_CALCRECT) {
+        rect->right = rect->left + widest;
+        rect->bottom = rect->top + height;
+        return height;
+    }
+
+    // Vertical placement follows the flags for a single line only, as in GDI.
+    int top = rect->top;
+    if (format & DT_SINGLELINE) {
+        if (format & DT_BOTTOM) {
+            top = rect->bottom - height;
+        } else if (format & DT_VCENTER) {
+            top = rect->top + (rect->bottom - rect->top - height) / 2;
+        }
+    }
+    const RECT* clip = (format & DT_NOCLIP) ? nullptr : rect;
+    if (sink != nullptr) {
+        for (int i = 0; i < lineCount; ++i) {
+            int pen = rect->left;
+            if (format & DT_RIGHT) {
+                pen = rect->right - lines[i].width;
+            } else if (format & DT_CENTER) {
+                pen = rect->left + (rect->right - rect->left - lines[i].width) / 2;
+            }
+            const int lineLeft = pen;
+            const int baseline = top + i * cell + metrics.ascent;
+            for (char c : lines[i].text) {
+                const Glyph& glyph = strike.GlyphFor(static_cast<unsigned char>(c));
+                if (glyph.width > 0 && glyph.height > 0) {
+                    sink->Blend(pen + glyph.left, baseline - glyph.top, glyph.coverage.data(), glyph.width,
+                                glyph.height, glyph.width, clip);
+                }
+                pen += glyph.advance;
+            }
+            if (underline) {
+                BlendBar(sink, lineLeft, baseline + metrics.underlineOffset, lines[i].width, metrics.underlineThickness, clip);
+            }
+            if (strikeOut) {
+                BlendBar(sink, lineLeft, baseline - metrics.strikeoutOffset, lines[i].width, metrics.strikeoutThickness, clip);
+            }
+        }
+    }
+    return (format & DT_SINGLELINE) && (format & (DT_BOTTOM | DT_VCENTER)) ? top + height - rect->top : height;
+}
+
+}  // namespace d3dx8
