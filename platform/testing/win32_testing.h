@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace win32::testing {
@@ -45,6 +46,24 @@ void SetOffscreenRefreshRate(int refreshHz);
 
 // Whether the last frame shown in an offscreen window asked to wait for the refresh.
 bool LastPresentAskedToWait(HWND window);
+
+// What a live window was made with and whether it is shown, for tests of the code that
+// makes it; false for a handle that is not a live window.
+struct WindowInfo {
+    std::string className;
+    std::string title;
+    DWORD style;
+    int x, y, width, height;  // outer, as given to CreateWindowExA
+    bool visible;
+    UINT classStyle;
+    WNDPROC procedure;
+    HINSTANCE instance;
+    HCURSOR cursor;
+};
+bool GetWindowInfo(HWND window, WindowInfo* info);
+
+// Every live window, in creation order.
+std::vector<HWND> LiveWindows();
 
 // GDI fonts alive now (made by CreateFontA and not yet deleted).
 int LiveFontCount();

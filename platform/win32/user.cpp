@@ -54,6 +54,7 @@ struct Window {
     std::string title;
     DWORD style;
     int x, y;
+    int width, height;
     int clientWidth, clientHeight;
     bool visible = false;
     bool needsPaint = false;
@@ -273,6 +274,34 @@ void UseBackend(Backend backend) {
     TheState().backend = backend == Backend::Offscreen ? &OffscreenBackend() : &SdlBackend();
 }
 
+bool GetWindowInfo(HWND window, WindowInfo* info) {
+    Window* record = Find(window);
+    if (record == nullptr || info == nullptr) {
+        return false;
+    }
+    info->className = record->windowClass->name;
+    info->title = record->title;
+    info->style = record->style | (record->visible ? WS_VISIBLE : 0);
+    info->x = record->x;
+    info->y = record->y;
+    info->width = record->width;
+    info->height = record->height;
+    info->visible = record->visible;
+    info->classStyle = record->windowClass->record.style;
+    info->procedure = record->procedure;
+    info->instance = record->windowClass->instance;
+    info->cursor = record->windowClass->record.hCursor;
+    return true;
+}
+
+std::vector<HWND> LiveWindows() {
+    std::vector<HWND> windows;
+    for (auto& entry : TheState().windows) {
+        windows.push_back(entry.second->handle);
+    }
+    return windows;
+}
+
 }  // namespace testing
 
 }  // namespace win32
@@ -375,6 +404,8 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     record->style = style & ~static_cast<DWORD>(WS_VISIBLE);
     record->x = x;
     record->y = y;
+    record->width = width;
+    record->height = height;
     record->clientWidth = clientWidth;
     record->clientHeight = clientHeight;
     record->native = backend->createWindow(record->handle, record->title.c_str(), x, y, clientWidth,
