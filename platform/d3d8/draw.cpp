@@ -1,0 +1,172 @@
+// draw.cpp: DrawPrimitive and DrawIndexedPrimitive: validate once, run the vertex stage
+// over the vertices the draw names, then assemble, cull, clip and rasterise triangles.
+#include <cstring>
+
+#include "d3d8/clip.h"
+#include "d3d8/device.h"
+
+namespace d3d8 {
+namespace {
+
+// Vertices (or indices) that primitiveCount triangles of this type read; 0 for types
+// this device does not draw.
+UINT TriangleVertexCount(D3DPRIMITIVETYPE type, UINT primitiveCount) {
+    switch (type) {
+        case D3DPT_TRIANGLELIST:
+            return 3 * primitiveCount;
+        case D3DPT_TRIANGLESTRIP:
+        case D3DPT_TRIANGLEFAN:
+            return primitiveCount + 2;
+        default:
+            return 0;
+    }
+}
+
+// The vertex numbers of triangle k of a primitive; strips swap every other triangle's
+// first two so that all keep the winding of the first.
+inline void TriangleCorners(D3DPRIMITIVETYPE type, UINT k, UINT corners[3]) {
+    if (type == D3DPT_TRIANGLELIST) {
+        corners[0] = 3 * k;
+        corners[1] = 3 * k + 1;
+        corners[2] = 3 * k + 2;
+    } else if (type == D3DPT_TRIANGLESTRIP) {
+        corners[0] = (k & 1) ? k + 1 : k;
+        corners[1] = (k & 1) ? k : k + 1;
+        corners[2] = k + 2;
+    } else {
+        corners[0] = 0;
+        corners[1] = k + 1;
+        corners[2] = k + 2;
+    }
+}
+
+}  // namespace
+
+bool Device::PrepareDraw(UINT firstVertex, UINT vertexCount) {
+    if (!inScene_ || state_.stream == nullptr || vertexCount == 0) return false;
+    const int size = VertexSize(state_.fvf);
+    const UINT stride = state_.streamStride;
+    if (size == 0 || stride < static_cast<UINT>(size)) return false;
+    const uint64_t end = (static_cast<uint64_t>(firstVertex) + vertexCount) * stride;
+    if (end > state_.stream->length()) return false;
+
+    if (dirty_ & kDirtyVertex) PrepareVertexSetup();
+    if (dirty_ & kDirtyPixel) PreparePixelSetup();
+    dirty_ = 0;
+    vertexSetup_.stride = static_cast<int>(stride);
+
+    if (clipVertices_.size() < vertexCount) {
+        clipVertices_.resize(vertexCount);
+        screenVertices_.resize(vertexCount);
+    }
+    ProcessVertices(vertexSetup_, state_.stream->data() + static_cast<size_t>(firstVertex) * stride,
+                    static_cast<int>(vertexCount), clipVertices_.data());
+    for (UINT i = 0; i < vertexCount; ++i) {
+        if (clipVertices_[i].clipCode == 0) ToScreen(clipVertices_[i], viewportMap_, &screenVertices_[i]);
+    }
+    return true;
+}
+
+void Device::DrawProcessedTriangle(uint32_t i0, uint32_t i1, uint32_t i2) {
+    const ClipVertex& a = clipVertices_[i0];
+    const ClipVertex& b = clipVertices_[i1];
+    const ClipVertex& c = clipVertices_[i2];
+    if (a.clipCode & b.clipCode & c.clipCode) return;  // wholly outside one plane
+    const uint32_t planes = a.clipCode | b.clipCode | c.clipCode;
+    if (planes != 0) {
+        DrawClipped(a, b, c, planes);
+        return;
+    }
+    const ScreenVertex& sa = screenVertices_[i0];
+    const ScreenVertex& sb = screenVertices_[i1];
+    const ScreenVertex& sc = screenVertices_[i2];
+    if (!KeepsWinding(state_.renderStates[D3DRS_CULLMODE], Area2(sa, sb, sc))) return;
+    DrawTriangle(pixelSetup_, sa, sb, sc);
+}
+
+void Device::DrawClipped(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c,
+                         uint32_t planes) {
+    ClipVertex polygon[kMaxClippedVertices];
+    const int count = ClipTriangle(a, b, c, planes, vertexSetup_.guardX, vertexSetup_.guardY, polygon);
+    if (count < 3) return;
+    if (pixelSetup_.flatShading) {
+        // Flat shading takes the first vertex of the triangle as drawn, not of the pieces.
+        for (int i = 0; i < count; ++i) {
+            std::memcpy(polygon[i].diffuse, a.diffuse, sizeof(a.diffuse));
+            std::memcpy(polygon[i].specular, a.specular, sizeof(a.specular));
+        }
+    }
+    ScreenVertex screen[kMaxClippedVertices];
+    for (int i = 0; i < count; ++i) ToScreen(polygon[i], viewportMap_, &screen[i]);
+    // Clipping keeps the winding, so the polygon is culled as a whole; a fan piece whose
+    // snapped winding came out the other way is a sliver of no area and is skipped.
+    int64_t area2 = 0;
+    for (int i = 1; i + 1 < count; ++i) area2 += Area2(screen[0], screen[i], screen[i + 1]);
+    if (!KeepsWinding(state_.renderStates[D3DRS_CULLMODE], area2)) return;
+    for (int i = 1; i + 1 < count; ++i) {
+        const int64_t piece = Area2(screen[0], screen[i], screen[i + 1]);
+        if ((piece > 0) != (area2 > 0) || piece == 0) continue;
+        DrawTriangle(pixelSetup_, screen[0], screen[i], screen[i + 1]);
+    }
+}
+
+HRESULT WINAPI Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
+    if (!inScene_) return D3DERR_INVALIDCALL;
+    if (primitiveCount == 0) return D3D_OK;
+    const UINT vertexCount = TriangleVertexCount(type, primitiveCount);
+    if (vertexCount == 0) return D3DERR_INVALIDCALL;
+    if (!PrepareDraw(startVertex, vertexCount)) return D3DERR_INVALIDCALL;
+    for (UINT k = 0; k < primitiveCount; ++k) {
+        UINT corners[3];
+        TriangleCorners(type, k, corners);
+        DrawProcessedTriangle(corners[0], corners[1], corners[2]);
+    }
+    return D3D_OK;
+}
+
+template <class Index>
+void Device::DrawIndexedTriangles(D3DPRIMITIVETYPE type, const Index* indices, UINT count,
+                                  UINT firstVertex, UINT vertexCount) {
+    const UINT base = state_.baseVertexIndex;
+    for (UINT k = 0; k < count; ++k) {
+        UINT corners[3];
+        TriangleCorners(type, k, corners);
+        uint32_t local[3];
+        bool inRange = true;
+        for (int i = 0; i < 3; ++i) {
+            // Indices must name vertices of the range the draw declared; a triangle that
+            // reaches outside it is dropped rather than read from unprocessed vertices.
+            const uint64_t vertex = static_cast<uint64_t>(base) + indices[corners[i]];
+            inRange = inRange && vertex >= firstVertex && vertex - firstVertex < vertexCount;
+            local[i] = static_cast<uint32_t>(vertex - firstVertex);
+        }
+        if (inRange) DrawProcessedTriangle(local[0], local[1], local[2]);
+    }
+}
+
+HRESULT WINAPI Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices,
+                                            UINT startIndex, UINT primitiveCount) {
+    if (!inScene_) return D3DERR_INVALIDCALL;
+    if (primitiveCount == 0) return D3D_OK;
+    const UINT indexCount = TriangleVertexCount(type, primitiveCount);
+    const IndexBuffer* buffer = state_.indices;
+    if (indexCount == 0 || buffer == nullptr) return D3DERR_INVALIDCALL;
+    const UINT indexSize = buffer->format() == D3DFMT_INDEX32 ? 4 : 2;
+    const uint64_t end = (static_cast<uint64_t>(startIndex) + indexCount) * indexSize;
+    if (end > buffer->length()) return D3DERR_INVALIDCALL;
+    const uint64_t firstVertex = static_cast<uint64_t>(state_.baseVertexIndex) + minIndex;
+    if (firstVertex > 0xFFFFFFFFu || !PrepareDraw(static_cast<UINT>(firstVertex), numVertices)) {
+        return D3DERR_INVALIDCALL;
+    }
+    const uint8_t* at = buffer->data() + static_cast<size_t>(startIndex) * indexSize;
+    if (indexSize == 2) {
+        DrawIndexedTriangles(type, reinterpret_cast<const uint16_t*>(at), primitiveCount,
+                             static_cast<UINT>(firstVertex), numVertices);
+    } else {
+        DrawIndexedTriangles(type, reinterpret_cast<const uint32_t*>(at), primitiveCount,
+                             static_cast<UINT>(firstVertex), numVertices);
+    }
+    return D3D_OK;
+}
+
+}  // namespace d3d8

@@ -1,0 +1,281 @@
+// fragment.cpp: the span loops.
+//
+// Every value a pixel needs is "value at the span's first pixel + i * gradient", with i
+// the pixel's index in the span, computed the same way in every loop, so that the
+// specialised loops give exactly the pixels of the general one.
+#include "d3d8/fragment.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "d3d8/fragment_fast.h"
+
+namespace d3d8 {
+namespace {
+
+inline uint32_t ChannelOf(uint32_t argb, int shift) { return (argb >> shift) & 0xFF; }
+
+uint32_t Argument(const PixelSetup& p, DWORD argument, uint32_t diffuse, uint32_t specular,
+                  uint32_t texel) {
+    uint32_t value;
+    switch (argument & D3DTA_SELECTMASK) {
+        case D3DTA_TEXTURE:
+            value = texel;
+            break;
+        case D3DTA_TFACTOR:
+            value = p.textureFactor;
+            break;
+        case D3DTA_SPECULAR:
+            value = specular;
+            break;
+        default:  // D3DTA_DIFFUSE, and D3DTA_CURRENT at stage 0
+            value = diffuse;
+            break;
+    }
+    if (argument & D3DTA_COMPLEMENT) value = ~value;
+    if (argument & D3DTA_ALPHAREPLICATE) value = (value >> 24) * 0x01010101u;
+    return value;
+}
+
+uint32_t Operate(DWORD op, uint32_t a, uint32_t b) {
+    switch (op) {
+        case D3DTOP_SELECTARG1:
+            return a;
+        case D3DTOP_SELECTARG2:
+            return b;
+        case D3DTOP_MODULATE:
+            return Mul255(a, b);
+        case D3DTOP_MODULATE2X:
+            return std::min<uint32_t>(255, 2 * Mul255(a, b));
+        case D3DTOP_MODULATE4X:
+            return std::min<uint32_t>(255, 4 * Mul255(a, b));
+        case D3DTOP_ADD:
+            return std::min<uint32_t>(255, a + b);
+        case D3DTOP_ADDSIGNED:
+            return static_cast<uint32_t>(std::clamp<int>(static_cast<int>(a + b) - 128, 0, 255));
+        default:
+            return a;
+    }
+}
+
+inline uint32_t RoundChannel(float value) {
+    const float rounded = std::floor(value + 0.5f);
+    return rounded <= 0.0f ? 0u : rounded >= 255.0f ? 255u : static_cast<uint32_t>(rounded);
+}
+
+int Address(int64_t i, int size, DWORD mode, bool* outside) {
+    switch (mode) {
+        case D3DTADDRESS_CLAMP:
+            return static_cast<int>(std::clamp<int64_t>(i, 0, size - 1));
+        case D3DTADDRESS_BORDER:
+            if (i < 0 || i >= size) {
+                *outside = true;
+                return 0;
+            }
+            return static_cast<int>(i);
+        case D3DTADDRESS_MIRROR: {
+            const int64_t period = 2 * static_cast<int64_t>(size);
+            int64_t m = i % period;
+            if (m < 0) m += period;
+            return static_cast<int>(m < size ? m : period - 1 - m);
+        }
+        default: {  // D3DTADDRESS_WRAP
+            int64_t m = i % size;
+            if (m < 0) m += size;
+            return static_cast<int>(m);
+        }
+    }
+}
+
+uint32_t Factor(DWORD factor, uint32_t source, uint32_t dest, int shift) {
+    const uint32_t sourceAlpha = source >> 24;
+    const uint32_t destAlpha = dest >> 24;
+    switch (factor) {
+        case D3DBLEND_ZERO:
+            return 0;
+        case D3DBLEND_ONE:
+            return 255;
+        case D3DBLEND_SRCCOLOR:
+            return ChannelOf(source, shift);
+        case D3DBLEND_INVSRCCOLOR:
+            return 255 - ChannelOf(source, shift);
+        case D3DBLEND_SRCALPHA:
+            return sourceAlpha;
+        case D3DBLEND_INVSRCALPHA:
+            return 255 - sourceAlpha;
+        case D3DBLEND_DESTALPHA:
+            return destAlpha;
+        case D3DBLEND_INVDESTALPHA:
+            return 255 - destAlpha;
+        case D3DBLEND_DESTCOLOR:
+            return ChannelOf(dest, shift);
+        case D3DBLEND_INVDESTCOLOR:
+            return 255 - ChannelOf(dest, shift);
+        default:
+            return 255;
+    }
+}
+
+uint32_t Blend(const PixelSetup& p, uint32_t source, uint32_t dest) {
+    uint32_t result = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const uint32_t s = ChannelOf(source, shift);
+        const uint32_t d = ChannelOf(dest, shift);
+        const uint32_t value = Mul255(s, Factor(p.sourceBlend, source, dest, shift)) +
+                               Mul255(d, Factor(p.destBlend, source, dest, shift));
+        result |= std::min<uint32_t>(value, 255) << shift;
+    }
+    return result;
+}
+
+}  // namespace
+
+uint32_t SampleTexture(const PixelSetup& p, float u, float v) {
+    const TextureView& t = p.texture;
+    float s = std::floor(u * static_cast<float>(t.width));
+    float r = std::floor(v * static_cast<float>(t.height));
+    // Far outside any texture, and not a number: the coordinate no longer means a texel.
+    if (!(std::fabs(s) < 1e15f)) s = 0.0f;
+    if (!(std::fabs(r) < 1e15f)) r = 0.0f;
+    bool outside = false;
+    const int i = Address(static_cast<int64_t>(s), t.width, p.addressU, &outside);
+    const int j = Address(static_cast<int64_t>(r), t.height, p.addressV, &outside);
+    if (outside) return p.borderColour;
+    return t.texels[static_cast<ptrdiff_t>(j) * t.pitch + i] | t.alphaOr;
+}
+
+uint32_t CombineStage(const PixelSetup& p, uint32_t diffuse, uint32_t specular, uint32_t texel) {
+    uint32_t colour;
+    uint32_t alpha;
+    if (p.colourOp == D3DTOP_DISABLE) {
+        colour = diffuse & 0x00FFFFFF;
+        alpha = diffuse >> 24;
+    } else {
+        const uint32_t a = Argument(p, p.colourArg1, diffuse, specular, texel);
+        const uint32_t b = Argument(p, p.colourArg2, diffuse, specular, texel);
+        colour = (Operate(p.colourOp, ChannelOf(a, 16), ChannelOf(b, 16)) << 16) |
+                 (Operate(p.colourOp, ChannelOf(a, 8), ChannelOf(b, 8)) << 8) |
+                 Operate(p.colourOp, ChannelOf(a, 0), ChannelOf(b, 0));
+        if (p.alphaOp == D3DTOP_DISABLE) {
+            alpha = diffuse >> 24;
+        } else {
+            const uint32_t aa = Argument(p, p.alphaArg1, diffuse, specular, texel);
+            const uint32_t ab = Argument(p, p.alphaArg2, diffuse, specular, texel);
+            alpha = Operate(p.alphaOp, aa >> 24, ab >> 24);
+        }
+    }
+    if (p.specularAdd) {
+        colour = (std::min<uint32_t>(255, ChannelOf(colour, 16) + ChannelOf(specular, 16)) << 16) |
+                 (std::min<uint32_t>(255, ChannelOf(colour, 8) + ChannelOf(specular, 8)) << 8) |
+                 std::min<uint32_t>(255, ChannelOf(colour, 0) + ChannelOf(specular, 0));
+    }
+    return (alpha << 24) | colour;
+}
+
+void GeneralSpan(const PixelSetup& p, const TriangleSetup& t, int y, int xBegin, int xEnd) {
+    RenderTarget& rt = *p.target;
+    if (rt.RowPending(y)) rt.ResolveRow(y);
+    const float fx = static_cast<float>(xBegin) - t.x0;
+    const float fy = static_cast<float>(y) - t.y0;
+    auto start = [fx, fy](const Plane& plane) { return plane.at0 + plane.dx * fx + plane.dy * fy; };
+
+    const float z0 = start(t.z);
+    float diffuse0[4];
+    float specular0[3];
+    for (int c = 0; c < 4; ++c) diffuse0[c] = start(t.diffuse[c]);
+    for (int c = 0; c < 3; ++c) specular0[c] = start(t.specular[c]);
+    const float q0 = start(t.q);
+    float u0 = start(t.u);
+    float v0 = start(t.v);
+    float du = t.u.dx;
+    float dv = t.v.dx;
+    bool perPixelDivide = false;
+    if (p.textureUsed && t.perspective) {
+        if (t.q.dx == 0.0f) {
+            // 1/w is constant along this row (a face level with the row): u and v are
+            // linear along it, one division serves the span.
+            u0 = u0 / q0;
+            v0 = v0 / q0;
+            du = du / q0;
+            dv = dv / q0;
+        } else {
+            perPixelDivide = true;
+        }
+    }
+
+    uint8_t* colourRow = rt.ColourRow(y);
+    float* depthRow = p.depthTest ? rt.DepthRow(y) : nullptr;
+    for (int x = xBegin; x < xEnd; ++x) {
+        const float i = static_cast<float>(x - xBegin);
+        float depth = 0.0f;
+        if (p.depthTest) {
+            depth = rt.StoredDepth(z0 + i * t.z.dx);
+            if (!Compare(p.depthFunc, depth, depthRow[x])) continue;
+        }
+        uint32_t diffuse;
+        uint32_t specular;
+        if (t.flatColour) {
+            diffuse = t.diffuseArgb;
+            specular = t.specularArgb;
+        } else {
+            diffuse = (RoundChannel(diffuse0[3] + i * t.diffuse[3].dx) << 24) |
+                      (RoundChannel(diffuse0[0] + i * t.diffuse[0].dx) << 16) |
+                      (RoundChannel(diffuse0[1] + i * t.diffuse[1].dx) << 8) |
+                      RoundChannel(diffuse0[2] + i * t.diffuse[2].dx);
+            specular = (RoundChannel(specular0[0] + i * t.specular[0].dx) << 16) |
+                       (RoundChannel(specular0[1] + i * t.specular[1].dx) << 8) |
+                       RoundChannel(specular0[2] + i * t.specular[2].dx);
+        }
+        uint32_t texel = 0xFFFFFFFF;
+        if (p.textureUsed) {
+            float u, v;
+            if (perPixelDivide) {
+                const float q = q0 + i * t.q.dx;
+                u = (u0 + i * du) / q;
+                v = (v0 + i * dv) / q;
+            } else {
+                u = u0 + i * du;
+                v = v0 + i * dv;
+            }
+            texel = SampleTexture(p, u, v);
+        }
+        uint32_t colour = CombineStage(p, diffuse, specular, texel);
+        if (p.alphaTest && !Compare(p.alphaFunc, colour >> 24, p.alphaRef)) continue;
+        if (rt.bytesPerPixel == 4) {
+            uint32_t* pixel = reinterpret_cast<uint32_t*>(colourRow) + x;
+            if (p.blend) colour = Blend(p, colour, *pixel | 0xFF000000);
+            *pixel = colour & 0x00FFFFFF;
+        } else {
+            uint16_t* pixel = reinterpret_cast<uint16_t*>(colourRow) + x;
+            if (p.blend) colour = Blend(p, colour, UnpackFrom16(*pixel, rt.layout));
+            *pixel = PackTo16(colour, rt.layout);
+        }
+        if (p.depthWrite) depthRow[x] = depth;
+    }
+}
+
+SpanFunction ChooseSpan(const PixelSetup& p, TriangleSetup& t) {
+    if (p.alphaTest || p.blend) return GeneralSpan;
+    // The target has no alpha, so without alpha test or blending only colour matters.
+    if (!p.textureUsed && t.flatColour) {
+        t.flatPixel = p.target->StoredColour(
+            CombineStage(p, t.diffuseArgb, t.specularArgb, 0xFFFFFFFF));
+        return ChooseFlatSpan(p);
+    }
+    if (p.textureUsed && t.flatColour && !t.perspective && p.texturePow2 &&
+        p.target->bytesPerPixel == 4 && p.colourOp != D3DTOP_DISABLE && !p.specularAdd &&
+        (p.colourOp == D3DTOP_MODULATE || p.colourOp == D3DTOP_SELECTARG1 ||
+         p.colourOp == D3DTOP_SELECTARG2)) {
+        const DWORD a = p.colourArg1;
+        const DWORD b = p.colourArg2;
+        const bool modulateTextureDiffuse =
+            p.colourOp == D3DTOP_MODULATE &&
+            ((a == D3DTA_TEXTURE && b == D3DTA_DIFFUSE) || (a == D3DTA_DIFFUSE && b == D3DTA_TEXTURE));
+        const bool selectTexture = (p.colourOp == D3DTOP_SELECTARG1 && a == D3DTA_TEXTURE) ||
+                                   (p.colourOp == D3DTOP_SELECTARG2 && b == D3DTA_TEXTURE);
+        if (modulateTextureDiffuse || selectTexture) return ChooseTextureSpan(p, t, selectTexture);
+    }
+    return GeneralSpan;
+}
+
+}  // namespace d3d8

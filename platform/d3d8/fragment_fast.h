@@ -1,0 +1,20 @@
+// fragment_fast.h: span loops specialised for the cases a frame spends its time in.
+// Each gives exactly the pixels GeneralSpan gives for the states it is chosen for.
+// Internal to platform/d3d8.
+#pragma once
+
+#include "d3d8/fragment.h"
+
+namespace d3d8 {
+
+// One colour over the whole triangle (triangle.flatPixel); requires no alpha test and
+// no blending.
+SpanFunction ChooseFlatSpan(const PixelSetup& pixel);
+
+// A texture of power-of-two size with wrap addressing, mapped affinely (constant w),
+// selected or modulated by a constant diffuse colour, into a 32-bit target; requires no
+// alpha test, no blending and no specular.
+SpanFunction ChooseTextureSpan(const PixelSetup& pixel, const TriangleSetup& triangle,
+                               bool selectTexture);
+
+}  // namespace d3d8

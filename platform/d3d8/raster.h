@@ -1,0 +1,156 @@
+// raster.h: which pixels a triangle covers, walked row by row as spans.
+//
+// The edge function of the edge a -> b at point p is
+//     E(p) = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x),
+// twice the signed area of (a, b, p). For a clockwise triangle (area2 > 0, y down) the
+// interior has E > 0 on all three edges. A pixel centre on an edge (E == 0) belongs to
+// the triangle only when the edge is a top edge (horizontal, interior below: dy == 0 and
+// dx > 0) or a left edge (interior to its right: dy < 0). In integers "E >= 0" is
+// "E > -1", so a top-left edge accepts E >= 0 and any other edge E >= 1.
+//
+// Along one row E is linear in x, so each edge bounds the row's span from one side: an
+// edge going up (dy < 0) from the left, one going down (dy > 0) from the right, and a
+// horizontal edge takes or drops whole rows. The bound is an exact floor division, and
+// from row to row its numerator moves by a constant, so a remainder carried from row to
+// row (as in Bresenham's line walk) keeps it exact without dividing again.
+// Positions are fixed point (kSubPixelBits fractional bits); all products fit in 64 bits
+// while coordinates stay inside the guard band (|x|, |y| < 2^22 pixels).
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "d3d8/pipeline.h"
+
+namespace d3d8 {
+
+// floor(n / d) for d > 0.
+inline int64_t FloorDiv(int64_t n, int64_t d) {
+    int64_t q = n / d;
+    if ((n % d) != 0 && n < 0) --q;
+    return q;
+}
+
+// One edge's bound on x, row by row: bound = floor(numerator / divisor), the numerator
+// growing by step each row.
+struct EdgeStepper {
+    int64_t bound;
+    int64_t remainder;  // 0 <= remainder < divisor
+    int64_t divisor;
+    int64_t boundStep;
+    int64_t remainderStep;  // 0 <= remainderStep < divisor
+
+    void Start(int64_t numerator, int64_t denominator, int64_t step) {
+        divisor = denominator;
+        bound = FloorDiv(numerator, divisor);
+        remainder = numerator - bound * divisor;
+        boundStep = FloorDiv(step, divisor);
+        remainderStep = step - boundStep * divisor;
+    }
+    void Next() {
+        bound += boundStep;
+        remainder += remainderStep;
+        if (remainder >= divisor) {
+            remainder -= divisor;
+            ++bound;
+        }
+    }
+};
+
+// The rows of a triangle inside a scissor rectangle, with the bounds of each row's span.
+// A triangle has one or two left edges and one or two right edges; a single one is
+// entered twice so the walk needs no branch on the count.
+struct TriangleEdges {
+    int firstRow;
+    int lastRow;  // inclusive; firstRow > lastRow when nothing is covered
+    int clipLeft;
+    int clipRight;  // exclusive
+    EdgeStepper left[2];
+    EdgeStepper right[2];
+};
+
+// Sets up the walk of the triangle (x[i], y[i]) (fixed point) inside clip. Requires a
+// clockwise triangle, area2 > 0. False when no row of the triangle lies inside clip.
+inline bool SetupEdges(const int32_t x[3], const int32_t y[3], const PixelRect& clip,
+                       TriangleEdges* edges) {
+    int32_t minY = std::min({y[0], y[1], y[2]});
+    int32_t maxY = std::max({y[0], y[1], y[2]});
+    // Rows whose centre lies in [minY, maxY]; a horizontal bottom edge drops the row on it.
+    int64_t firstRow = -FloorDiv(-static_cast<int64_t>(minY), kSubPixelScale);
+    int64_t lastRow = FloorDiv(maxY, kSubPixelScale);
+    int leftCount = 0;
+    int rightCount = 0;
+    for (int i = 0; i < 3; ++i) {
+        const int j = i == 2 ? 0 : i + 1;
+        const int64_t dx = static_cast<int64_t>(x[j]) - x[i];
+        const int64_t dy = static_cast<int64_t>(y[j]) - y[i];
+        if (dy == 0) {
+            // A bottom edge (interior above) excludes the row centres on it.
+            if (dx < 0) {
+                lastRow = std::min<int64_t>(
+                    lastRow, -FloorDiv(-static_cast<int64_t>(y[i]), kSubPixelScale) - 1);
+            }
+        }
+    }
+    firstRow = std::max<int64_t>(firstRow, clip.top);
+    lastRow = std::min<int64_t>(lastRow, clip.bottom - 1);
+    edges->clipLeft = clip.left;
+    edges->clipRight = clip.right;
+    if (firstRow > lastRow || clip.left >= clip.right) {
+        edges->firstRow = 1;
+        edges->lastRow = 0;
+        return false;
+    }
+    edges->firstRow = static_cast<int>(firstRow);
+    edges->lastRow = static_cast<int>(lastRow);
+    const int64_t rowY = firstRow * kSubPixelScale;
+    for (int i = 0; i < 3; ++i) {
+        const int j = i == 2 ? 0 : i + 1;
+        const int64_t ax = x[i];
+        const int64_t ay = y[i];
+        const int64_t dx = static_cast<int64_t>(x[j]) - ax;
+        const int64_t dy = static_cast<int64_t>(y[j]) - ay;
+        if (dy == 0) continue;
+        const bool topLeft = dy < 0;
+        const int64_t minimum = topLeft ? 0 : 1;  // E must reach this
+        // E at pixel x of the row: -dy * scale * x + value, with
+        const int64_t value = dx * (rowY - ay) + dy * ax;
+        if (dy < 0) {
+            // -dy*scale*x + value >= minimum  <=>  x >= (minimum - value) / divisor, rounded up.
+            const int64_t divisor = -dy * kSubPixelScale;
+            edges->left[leftCount++].Start(minimum - value + divisor - 1, divisor,
+                                           -dx * kSubPixelScale);
+        } else {
+            // x <= (value - minimum) / divisor, rounded down.
+            const int64_t divisor = dy * kSubPixelScale;
+            edges->right[rightCount++].Start(value - minimum, divisor, dx * kSubPixelScale);
+        }
+    }
+    if (leftCount == 0 || rightCount == 0) {  // only for degenerate input
+        edges->firstRow = 1;
+        edges->lastRow = 0;
+        return false;
+    }
+    if (leftCount == 1) edges->left[1] = edges->left[0];
+    if (rightCount == 1) edges->right[1] = edges->right[0];
+    return true;
+}
+
+// Calls span(row, xBegin, xEnd) for every row with covered pixels [xBegin, xEnd), top to
+// bottom.
+template <class Span>
+inline void WalkEdges(TriangleEdges& edges, Span&& span) {
+    for (int row = edges.firstRow; row <= edges.lastRow; ++row) {
+        int64_t begin = std::max(edges.left[0].bound, edges.left[1].bound);
+        int64_t end = std::min(edges.right[0].bound, edges.right[1].bound) + 1;
+        begin = std::max<int64_t>(begin, edges.clipLeft);
+        end = std::min<int64_t>(end, edges.clipRight);
+        if (begin < end) span(row, static_cast<int>(begin), static_cast<int>(end));
+        edges.left[0].Next();
+        edges.left[1].Next();
+        edges.right[0].Next();
+        edges.right[1].Next();
+    }
+}
+
+}  // namespace d3d8

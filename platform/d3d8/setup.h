@@ -1,0 +1,54 @@
+// setup.h: from clip space to pixels: the perspective divide and viewport, culling by
+// screen-space winding, and the set-up of a triangle's edges and attribute planes.
+// Internal to platform/d3d8.
+#pragma once
+
+#include <d3d8.h>
+
+#include <cstdint>
+
+#include "d3d8/fragment.h"
+#include "d3d8/pipeline.h"
+
+namespace d3d8 {
+
+// The viewport as the divide needs it:
+//   Xs = X + (1 + x/w) * Width/2,  Ys = Y + (1 - y/w) * Height/2,  Zs = MinZ + z/w * (MaxZ - MinZ).
+struct ViewportMap {
+    float centreX, centreY;   // X + Width/2, Y + Height/2
+    float halfWidth, halfHeight;
+    float minZ, rangeZ;
+};
+
+ViewportMap MakeViewportMap(const D3DVIEWPORT8& viewport);
+
+// Divides by w and maps to the viewport; positions snap to the sub-pixel grid.
+void ToScreen(const ClipVertex& in, const ViewportMap& map, ScreenVertex* out);
+
+// Twice the signed screen area: > 0 clockwise on the monitor (y down), < 0 counter-
+// clockwise, exact on the snapped positions.
+inline int64_t Area2(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
+    return (static_cast<int64_t>(b.x) - a.x) * (static_cast<int64_t>(c.y) - a.y) -
+           (static_cast<int64_t>(c.x) - a.x) * (static_cast<int64_t>(b.y) - a.y);
+}
+
+// True when cull mode keeps a triangle of this area2 (D3DCULL_CCW drops counter-
+// clockwise ones, D3DCULL_CW clockwise ones); degenerate triangles are never kept.
+inline bool KeepsWinding(DWORD cullMode, int64_t area2) {
+    if (area2 == 0) return false;
+    if (cullMode == D3DCULL_CCW) return area2 > 0;
+    if (cullMode == D3DCULL_CW) return area2 < 0;
+    return true;
+}
+
+// Rasterises the triangle (a, b, c) in either winding (culling is the caller's); a is
+// the vertex whose colours a flat-shaded triangle takes.
+void DrawTriangle(const PixelSetup& pixel, const ScreenVertex& a, const ScreenVertex& b,
+                  const ScreenVertex& c);
+
+// Fills the attribute planes of the clockwise triangle (a, b, c); flatFrom is the vertex
+// that flat shading takes its colours from.
+void SetupAttributes(const PixelSetup& pixel, const ScreenVertex& a, const ScreenVertex& b,
+                     const ScreenVertex& c, const ScreenVertex& flatFrom, TriangleSetup* out);
+
+}  // namespace d3d8
