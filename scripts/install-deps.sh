@@ -27,6 +27,16 @@ sudo=""
 if [ "$(id -u)" -ne 0 ]; then
   sudo="sudo"
 fi
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# apt and dpkg talk a lot; their words are kept in a file and shown only on failure.
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+# Through env, because sudo does not pass the caller's environment on.
+apt=($sudo env DEBIAN_FRONTEND=noninteractive apt-get)
+if ! { "${apt[@]}" update -qq && \
+       "${apt[@]}" install -y -qq --no-install-recommends -o Dpkg::Use-Pty=0 "${missing[@]}"; } \
+     >"$log" 2>&1; then
+  cat "$log" >&2
+  echo "install-deps: apt-get failed; see the messages above" >&2
+  exit 1
+fi
+echo "install-deps: done"

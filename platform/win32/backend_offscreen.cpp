@@ -35,8 +35,10 @@ struct OffscreenState {
 };
 
 OffscreenState& TheState() {
-    static OffscreenState state;
-    return state;
+    // Never destroyed: windows left at exit (the platform removes them with the process)
+    // must not be torn down by static destructors in an arbitrary order.
+    static OffscreenState* state = new OffscreenState();
+    return *state;
 }
 
 class OffscreenWindow : public NativeWindow {

@@ -22,8 +22,10 @@ struct SdlState {
 };
 
 SdlState& TheState() {
-    static SdlState state;
-    return state;
+    // Never destroyed: windows left at exit (the platform removes them with the process)
+    // must not be torn down by static destructors in an arbitrary order.
+    static SdlState* state = new SdlState();
+    return *state;
 }
 
 bool IsSet(const char* name) {

@@ -16,8 +16,9 @@ struct FontObject {
 };
 
 std::set<FontObject*>& LiveFonts() {
-    static std::set<FontObject*> fonts;
-    return fonts;
+    // Never destroyed, so that a font deleted by a static destructor still finds it.
+    static auto* fonts = new std::set<FontObject*>();
+    return *fonts;
 }
 
 FontObject* FindFont(HGDIOBJ object) {

@@ -79,8 +79,10 @@ struct State {
 };
 
 State& TheState() {
-    static State state;
-    return state;
+    // Never destroyed: windows left at exit (the platform removes them with the process)
+    // must not be torn down by static destructors in an arbitrary order.
+    static State* state = new State();
+    return *state;
 }
 
 char g_moduleAnchor;
