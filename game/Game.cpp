@@ -7,6 +7,12 @@
 #include "scene/Cuboid.h"
 #include "scene/TextFont.h"
 
+// The board's dimensions are constants of the class; these give them the one address a
+// caller taking them by reference (as the test assertions do) needs.
+const int Game::kColumns;
+const int Game::kRows;
+const int Game::kCellCount;
+
 Game::Game()
     : logEnabled(false),
       direct3D(nullptr),
