@@ -254,8 +254,14 @@ void GeneralSpan(const PixelSetup& p, const TriangleSetup& t, int y, int xBegin,
     }
 }
 
+namespace {
+bool g_forceGeneralSpans = false;
+}
+
+void ForceGeneralSpans(bool force) { g_forceGeneralSpans = force; }
+
 SpanFunction ChooseSpan(const PixelSetup& p, TriangleSetup& t) {
-    if (p.alphaTest || p.blend) return GeneralSpan;
+    if (p.alphaTest || p.blend || g_forceGeneralSpans) return GeneralSpan;
     // The target has no alpha, so without alpha test or blending only colour matters.
     if (!p.textureUsed && t.flatColour) {
         t.flatPixel = p.target->StoredColour(

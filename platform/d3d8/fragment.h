@@ -77,6 +77,10 @@ using SpanFunction = void (*)(const PixelSetup& pixel, const TriangleSetup& tria
 // colour; an affinely mapped texture modulated by a constant colour) and a general one.
 SpanFunction ChooseSpan(const PixelSetup& pixel, TriangleSetup& triangle);
 
+// For the tests that hold the specialised loops against the general one: while set,
+// ChooseSpan always answers GeneralSpan.
+void ForceGeneralSpans(bool force);
+
 // The general routine, which every specialised one must match pixel for pixel.
 void GeneralSpan(const PixelSetup& pixel, const TriangleSetup& triangle, int y, int xBegin,
                  int xEnd);

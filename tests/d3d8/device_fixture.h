@@ -1,0 +1,91 @@
+// device_fixture.h: devices on small offscreen windows, vertices placed by pixel, and
+// the back buffer read back as a text picture (one character per pixel) so that a
+// failing test prints the whole expected and actual images.
+#pragma once
+
+#include <windows.h>
+#include <d3d8.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "d3d8/device.h"
+#include "d3d8_testing.h"
+#include "win32_testing.h"
+
+namespace d3d8test {
+
+// An offscreen window whose client area is width by height.
+HWND MakeWindow(int clientWidth, int clientHeight);
+
+struct DeviceOptions {
+    D3DFORMAT format = D3DFMT_X8R8G8B8;
+    D3DFORMAT depth = D3DFMT_D32;  // D3DFMT_UNKNOWN: no depth buffer
+    D3DSWAPEFFECT swapEffect = D3DSWAPEFFECT_COPY;
+};
+
+// x, y, z and a diffuse colour: FVF D3DFVF_XYZ | D3DFVF_DIFFUSE.
+struct ColouredVertex {
+    float x, y, z;
+    DWORD colour;
+};
+constexpr DWORD kColouredFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE;
+
+// Position, normal, texture coordinates: FVF 0x112.
+struct LitVertex {
+    float x, y, z;
+    float nx, ny, nz;
+    float u, v;
+};
+constexpr DWORD kLitFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
+
+// A device on its own window; checks on tear-down that every object of the layer is
+// gone again.
+class DeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Makes the device (and the Direct3D object) for a back buffer of width by height.
+    IDirect3DDevice8* Make(int width, int height, const DeviceOptions& options = {});
+    void ReleaseDevice();
+
+    // With identity transforms, the clip-space x and y that land on pixel position
+    // (px, py) of the viewport (pixel centres at integers).
+    float ClipX(float px) const { return 2.0f * px / width_ - 1.0f; }
+    float ClipY(float py) const { return 1.0f - 2.0f * py / height_; }
+    ColouredVertex At(float px, float py, float z, DWORD colour) const {
+        return {ClipX(px), ClipY(py), z, colour};
+    }
+
+    // Draws triangles from a list of vertices, between BeginScene and EndScene; returns
+    // DrawPrimitive's result.
+    HRESULT DrawColoured(const std::vector<ColouredVertex>& vertices,
+                         D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST);
+    HRESULT DrawLit(const std::vector<LitVertex>& vertices);
+    // The axis-aligned quad [left, right) x [top, bottom) in pixels as two triangles.
+    std::vector<ColouredVertex> Quad(float left, float top, float right, float bottom, float z,
+                                     DWORD colour) const;
+
+    // The back buffer as 0x00RRGGBB pixels.
+    std::vector<uint32_t> Pixels();
+    // The back buffer as text, one row per line; colours not in legend print as '?'.
+    std::string Picture(const std::map<uint32_t, char>& legend);
+
+    HWND window_ = nullptr;
+    IDirect3D8* direct3D_ = nullptr;
+    IDirect3DDevice8* device_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+    int liveAtStart_ = 0;
+};
+
+// Rows of a picture joined by newlines, for readable expectations.
+std::string Rows(std::initializer_list<const char*> rows);
+
+}  // namespace d3d8test
