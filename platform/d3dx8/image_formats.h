@@ -26,6 +26,10 @@ bool LooksLikeJpeg(const uint8_t* data, size_t size);
 // colour map fields, a non-zero size).
 bool LooksLikeTga(const uint8_t* data, size_t size);
 
+// A JPEG's segments walked to its end-of-image marker: every segment whole, every
+// Huffman table well formed, and every scan naming only tables defined before it.
+bool JpegIsWhole(const uint8_t* data, size_t size);
+
 bool DecodeBmp(const uint8_t* data, size_t size, DecodedImage* image);
 bool DecodePng(const uint8_t* data, size_t size, DecodedImage* image);
 bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage* image);

@@ -1,6 +1,6 @@
 // PNG, JPEG and TGA through stb_image. stb reads a missing tail of a JPEG or TGA as
-// zeros and allocates for whatever size a header claims, so each file's declared size
-// is held against its length first.
+// zeros, allocates for whatever size a header claims and trusts a JPEG's table
+// references, so each file's header is held against its length and itself first.
 #include "d3dx8/image_formats.h"
 
 #include <stb_image.h>
@@ -61,6 +61,74 @@ constexpr size_t kTgaHeaderBytes = 18;
 
 }  // namespace
 
+// Walks a JPEG's segments up to its end-of-image marker. stb_image 2.27 decodes a scan
+// with any Huffman table its header names, defined or not, and an undefined one is
+// uninitialised memory: a scan may only name tables defined before it. The walk also
+// refuses a file cut short: without its end-of-image marker a scan's missing tail would
+// be decoded as zeros.
+bool JpegIsWhole(const uint8_t* data, size_t size) {
+    bool dcDefined[4] = {}, acDefined[4] = {};
+    bool progressive = false;
+    bool scanned = false;
+    size_t at = 2;  // past the start-of-image marker
+    while (true) {
+        // A marker, after any fill bytes.
+        if (at >= size || data[at] != 0xFF) return false;
+        while (at + 1 < size && data[at + 1] == 0xFF) ++at;
+        if (at + 1 >= size) return false;
+        const uint8_t marker = data[at + 1];
+        at += 2;
+        if (marker == 0xD9) return scanned;                                  // end of image
+        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
+        if (size - at < 2) return false;
+        const size_t length = size_t(data[at]) << 8 | data[at + 1];
+        if (length < 2 || size - at < length) return false;
+        const uint8_t* segment = data + at + 2;
+        const size_t segmentBytes = length - 2;
+        at += length;
+        if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
+            progressive = marker == 0xC2;
+        } else if (marker == 0xC4) {  // Huffman tables: class and id, 16 counts, the values
+            size_t p = 0;
+            while (p < segmentBytes) {
+                if (segmentBytes - p < 17) return false;
+                const uint8_t tableClass = segment[p] >> 4, id = segment[p] & 15;
+                if (tableClass > 1 || id > 3) return false;
+                size_t values = 0;
+                for (int i = 1; i <= 16; ++i) values += segment[p + size_t(i)];
+                if (values > 256 || segmentBytes - p - 17 < values) return false;
+                (tableClass == 0 ? dcDefined : acDefined)[id] = true;
+                p += 17 + values;
+            }
+        } else if (marker == 0xDA) {  // start of scan: components with their table ids
+            if (segmentBytes < 1) return false;
+            const size_t components = segment[0];
+            if (components < 1 || components > 4 || segmentBytes < 1 + 2 * components + 3) return false;
+            const uint8_t spectralStart = segment[1 + 2 * components];
+            const uint8_t approximationHigh = segment[3 + 2 * components] >> 4;
+            // Which tables the scan decodes with: a progressive DC scan its DC tables on
+            // the first pass only, an AC scan its AC tables; a sequential scan both.
+            const bool usesDc = !progressive || (spectralStart == 0 && approximationHigh == 0);
+            const bool usesAc = !progressive || spectralStart > 0;
+            for (size_t c = 0; c < components; ++c) {
+                const uint8_t dc = segment[2 + 2 * c] >> 4, ac = segment[2 + 2 * c] & 15;
+                if ((usesDc && (dc > 3 || !dcDefined[dc])) || (usesAc && (ac > 3 || !acDefined[ac]))) return false;
+            }
+            scanned = true;
+            // The entropy-coded data runs to the next marker that is not a stuffed 0xFF
+            // (FF 00) or a restart (FF D0 to FF D7).
+            while (at + 1 < size && !(data[at] == 0xFF && data[at + 1] != 0 && !(data[at + 1] >= 0xD0 && data[at + 1] <= 0xD7))) {
+                ++at;
+            }
+            if (at + 1 >= size) return false;
+        }
+    }
+}
+
+namespace {
+
+}  // namespace
+
 bool LooksLikePng(const uint8_t* data, size_t size) {
     static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     return size >= 8 && std::memcmp(data, kSignature, 8) == 0;
@@ -117,20 +185,7 @@ bool DecodePng(const uint8_t* data, size_t size, DecodedImage* image) {
 }
 
 bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage* image) {
-    // A complete JPEG ends its scans with an end-of-image marker. Entropy-coded data
-    // never holds 0xFF followed by anything but 0x00 or a restart marker, so the first
-    // start-of-scan and a later end-of-image are found by a plain search.
-    size_t at = 2;
-    while (at + 1 < size && !(data[at] == 0xFF && data[at + 1] == 0xDA)) ++at;
-    if (at + 1 >= size) return false;
-    bool ended = false;
-    for (size_t i = at + 2; i + 1 < size; ++i) {
-        if (data[i] == 0xFF && data[i + 1] == 0xD9) {
-            ended = true;
-            break;
-        }
-    }
-    if (!ended) return false;
+    if (!JpegIsWhole(data, size)) return false;
     return DecodeThroughStb(data, size, image);
 }
 

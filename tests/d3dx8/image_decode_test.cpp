@@ -3,12 +3,14 @@
 #include "d3dx8/image_decode.h"
 
 #include "d3dx8/image_builders.h"
+#include "d3dx8/image_formats.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace d3dx8 {
@@ -286,6 +288,28 @@ Bytes Patched(Bytes bytes, size_t at, uint32_t value) {
     return bytes;
 }
 
+// The JPEG with its first AC Huffman table renumbered from 0 to 3, so that its scan,
+// which decodes with AC table 0, names a table that was never defined.
+Bytes WithUndefinedAcTable(Bytes jpeg) {
+    for (size_t at = 2; at + 4 < jpeg.size();) {
+        const size_t length = size_t(jpeg[at + 2]) << 8 | jpeg[at + 3];
+        if (jpeg[at + 1] == 0xC4) {
+            for (size_t p = at + 4; p + 17 <= at + 2 + length;) {
+                size_t values = 0;
+                for (size_t i = 1; i <= 16; ++i) values += jpeg[p + i];
+                if (jpeg[p] == 0x10) {
+                    jpeg[p] = 0x13;
+                    return jpeg;
+                }
+                p += 17 + values;
+            }
+        }
+        at += 2 + length;
+    }
+    ADD_FAILURE() << "no AC table 0";
+    return jpeg;
+}
+
 std::vector<Hostile> HostileFiles() {
     const Bytes indexed = images::Serialise(SoundIndexedBmp());
     const Bytes direct = images::Serialise(SoundDirectBmp());
@@ -399,6 +423,8 @@ std::vector<Hostile> HostileFiles() {
         {"JpegTruncated", Cut(jpeg, jpeg.size() / 2)},
         {"JpegWithoutEnd", Cut(jpeg, jpeg.size() - 2)},
         {"JpegMarkerOnly", Bytes{0xFF, 0xD8, 0xFF}},
+        {"JpegScanNamesUndefinedTable", WithUndefinedAcTable(jpeg)},
+        {"JpegSegmentPastEnd", Patched(Cut(jpeg, 40), 2, 0xFFFFE0FF)},
         {"TgaTruncated", Cut(tga, tga.size() - 1)},
         {"TgaHeaderOnly", Cut(tga, 18)},
         {"TgaRleTruncated", Cut(tgaRle, tgaRle.size() - 2)},
@@ -441,6 +467,23 @@ TEST(HostileFileBases, DecodeWhenUnchanged) {
     DecodedImage image;
     const Bytes file = images::Serialise(rle);
     EXPECT_TRUE(DecodeImage(file.data(), file.size(), &image));
+}
+
+// stb_image 2.27 decodes a scan with whatever Huffman table it names, and an undefined
+// table is uninitialised memory: what that does varies from run to run, so the guard
+// that keeps such files from stb is held to its answer here directly.
+TEST(JpegWalk, RefusesScansNamingUndefinedTablesAndCutFiles) {
+    const Bytes jpeg = images::EncodeJpeg(images::PatternPicture(9, 7, kSixteen), 90);
+    EXPECT_TRUE(JpegIsWhole(jpeg.data(), jpeg.size()));
+    const Bytes undefined = WithUndefinedAcTable(jpeg);
+    EXPECT_FALSE(JpegIsWhole(undefined.data(), undefined.size()));
+    for (size_t length = 0; length < jpeg.size(); ++length) {
+        EXPECT_FALSE(JpegIsWhole(jpeg.data(), length)) << length;
+    }
+    // Fill bytes before a marker and restart markers in a scan are part of sound files.
+    Bytes filled = jpeg;
+    filled.insert(filled.end() - 2, {0xFF, 0xFF});
+    EXPECT_TRUE(JpegIsWhole(filled.data(), filled.size()));
 }
 
 struct OtherVariant {
@@ -509,6 +552,27 @@ TEST(JpegFile, KeepsSizeAndBlockColours) {
             }
         }
     }
+}
+
+// Every input the fuzzer ever found a fault with is kept; each must be refused (those
+// named refused-*) or at least decode without fault, on every run.
+TEST(FuzzRegressions, EveryFindingIsHandled) {
+    const std::filesystem::path folder = std::filesystem::path(STAKKO_SOURCE_DIR) / "tests/d3dx8/fuzz/regressions";
+    int seen = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "README.md") continue;
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(ReadImageFile(entry.path().c_str(), &bytes));
+        DecodedImage image;
+        const bool decoded = DecodeImage(bytes.data(), bytes.size(), &image);
+        if (name.rfind("refused-", 0) == 0) {
+            EXPECT_FALSE(decoded);
+        }
+        ++seen;
+    }
+    EXPECT_GT(seen, 0);
 }
 
 }  // namespace
