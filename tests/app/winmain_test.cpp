@@ -1,5 +1,5 @@
 // The whole program through WinMain on the offscreen backend: its window, its start-up,
-// its exit code and its log, on whichever path the start-up takes.
+// its exit code and its log, after a full start-up and after a failed one.
 #include <gtest/gtest.h>
 #include <win32_testing.h>
 #include <windows.h>
@@ -48,7 +48,7 @@ void CloseLeftoverWindows() {
     UnregisterClassA("Project Stakko", GetModuleHandleA(nullptr));
 }
 
-TEST(WinMain, RunsTheProgramAndReportsHowTheStartUpWent) {
+TEST(WinMain, FullRunEndsOnEscReleaseWithExitCodeZero) {
     session::ScratchDirectory scratch;
     scratch.CopyBackdropImage();
     session::ResetPlatform();
@@ -89,49 +89,33 @@ TEST(WinMain, RunsTheProgramAndReportsHowTheStartUpWent) {
         EXPECT_TRUE(StartsWith(lines[lines.size() - 8 + i], kStatisticsCaptions[i]))
             << lines[lines.size() - 8 + i];
     }
-    bool fullStartUp = lines.size() > 8 && lines[lines.size() - 9] == "InitialiseGame Finished OK";
-    if (fullStartUp) {
-        EXPECT_EQ(exitCode, 0);
-        EXPECT_EQ(said, "");
-        EXPECT_EQ(StatisticOf(lines, "\tTotal Frame Count: "), presents);
-        EXPECT_EQ(presents, 4) << "no frame after the Esc release";
-        EXPECT_NE(StatisticOf(lines, "\tStart Time (ms): "), 0);
-        EXPECT_TRUE(shownWindow.visible);
-        EXPECT_EQ(shownWindow.className, "Project Stakko");
-        EXPECT_EQ(shownWindow.title, "Project Stakko DX");
-        EXPECT_EQ(shownWindow.style, static_cast<DWORD>(WS_OVERLAPPEDWINDOW | WS_VISIBLE));
-        EXPECT_EQ(shownWindow.x, 0);
-        EXPECT_EQ(shownWindow.y, 0);
-        EXPECT_EQ(shownWindow.width, 400);
-        EXPECT_EQ(shownWindow.height, 400);
-        EXPECT_EQ(shownWindow.classStyle, static_cast<UINT>(CS_CLASSDC));
-        EXPECT_EQ(shownWindow.procedure, &MainWindowProc);
-        EXPECT_EQ(shownWindow.instance, GetModuleHandleA(nullptr));
-        EXPECT_EQ(shownWindow.cursor, LoadCursorA(nullptr, IDC_ARROW));
-        EXPECT_TRUE(win32::testing::LiveWindows().empty());
-        // The class went with the program: it can be registered again.
-        WNDCLASSEXA again = {};
-        again.cbSize = sizeof(again);
-        again.lpfnWndProc = DefWindowProcA;
-        again.hInstance = GetModuleHandleA(nullptr);
-        again.lpszClassName = "Project Stakko";
-        EXPECT_NE(RegisterClassExA(&again), 0) << "UnregisterClassA ran with the same name and module";
-    } else {
-        // A failed start-up is not reported as success; the window was never shown and no
-        // frame was drawn.
-        EXPECT_EQ(exitCode, 1);
-        EXPECT_EQ(said, "start-up failed; see log.txt\n");
-        EXPECT_EQ(presents, 0);
-        EXPECT_EQ(StatisticOf(lines, "\tStart Time (ms): "), 0);
-        EXPECT_EQ(StatisticOf(lines, "\tEnd Time (ms): "), 0);
-        EXPECT_EQ(StatisticOf(lines, "\tTotal Frame Count: "), 0);
-        std::vector<HWND> left = win32::testing::LiveWindows();
-        ASSERT_EQ(left.size(), 1u) << "the hidden window stays until the process ends";
-        win32::testing::WindowInfo info;
-        ASSERT_TRUE(win32::testing::GetWindowInfo(left[0], &info));
-        EXPECT_FALSE(info.visible);
-        EXPECT_EQ(info.title, "Project Stakko DX");
-    }
+    ASSERT_GT(lines.size(), 8u);
+    EXPECT_EQ(lines[lines.size() - 9], "InitialiseGame Finished OK");
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(StatisticOf(lines, "\tTotal Frame Count: "), presents);
+    EXPECT_EQ(presents, 4) << "no frame after the Esc release";
+    EXPECT_NE(StatisticOf(lines, "\tStart Time (ms): "), 0);
+    EXPECT_TRUE(shownWindow.visible);
+    EXPECT_EQ(shownWindow.className, "Project Stakko");
+    EXPECT_EQ(shownWindow.title, "Project Stakko DX");
+    EXPECT_EQ(shownWindow.style, static_cast<DWORD>(WS_OVERLAPPEDWINDOW | WS_VISIBLE));
+    EXPECT_EQ(shownWindow.x, 0);
+    EXPECT_EQ(shownWindow.y, 0);
+    EXPECT_EQ(shownWindow.width, 400);
+    EXPECT_EQ(shownWindow.height, 400);
+    EXPECT_EQ(shownWindow.classStyle, static_cast<UINT>(CS_CLASSDC));
+    EXPECT_EQ(shownWindow.procedure, &MainWindowProc);
+    EXPECT_EQ(shownWindow.instance, GetModuleHandleA(nullptr));
+    EXPECT_EQ(shownWindow.cursor, LoadCursorA(nullptr, IDC_ARROW));
+    EXPECT_TRUE(win32::testing::LiveWindows().empty());
+    // The class went with the program: it can be registered again.
+    WNDCLASSEXA again = {};
+    again.cbSize = sizeof(again);
+    again.lpfnWndProc = DefWindowProcA;
+    again.hInstance = GetModuleHandleA(nullptr);
+    again.lpszClassName = "Project Stakko";
+    EXPECT_NE(RegisterClassExA(&again), 0) << "UnregisterClassA ran with the same name and module";
     CloseLeftoverWindows();
 }
 
@@ -159,6 +143,13 @@ TEST(WinMain, FailedStartUpReturnsOneWithTheStatisticsInTheLog) {
                                         "\tAverage FPS: 0", "\tTotal Polygons: 0",
                                         "\tAverage Polygons per Frame: 0"}));
     EXPECT_EQ(g_Game, nullptr);
+    // The hidden window is never destroyed by the program; the process end removes it.
+    std::vector<HWND> left = win32::testing::LiveWindows();
+    ASSERT_EQ(left.size(), 1u);
+    win32::testing::WindowInfo info;
+    ASSERT_TRUE(win32::testing::GetWindowInfo(left[0], &info));
+    EXPECT_FALSE(info.visible) << "never shown";
+    EXPECT_EQ(info.title, "Project Stakko DX");
     CloseLeftoverWindows();
 }
 
