@@ -38,6 +38,7 @@ protected:
     ScorePanelTest() {
         session::ResetPlatform();
         EXPECT_TRUE(game->Initialise(window.handle, 800, 600));
+        recorder = std::make_unique<session::DrawTextRecorder>();
     }
     ~ScorePanelTest() override {
         recorder.reset();
@@ -81,7 +82,7 @@ protected:
     session::ScratchDirectory scratch;
     session::OffscreenWindow window;
     std::unique_ptr<Game> game = std::make_unique<Game>();
-    std::unique_ptr<session::DrawTextRecorder> recorder = std::make_unique<session::DrawTextRecorder>();
+    std::unique_ptr<session::DrawTextRecorder> recorder;
 };
 
 TEST_F(ScorePanelTest, PrintsTheEightStringsInOrderWithZeroUnderEachCaption) {
