@@ -197,12 +197,13 @@ TEST_F(MessageQueue, PaintComesAfterEverythingElse) {
     ShowWindow(window, SW_SHOWDEFAULT);
     PostMessageA(window, kFirst, 0, 0);
     win32::testing::InjectKeyDown(window, 'A');
+    win32::testing::InjectKeyUp(window, 'A');
     std::vector<MSG> got = PumpAll();
     std::vector<UINT> order;
     for (const MSG& m : got) {
         order.push_back(m.message);
     }
-    EXPECT_EQ(order, (std::vector<UINT>{kFirst, WM_KEYDOWN, WM_CHAR, WM_PAINT}));
+    EXPECT_EQ(order, (std::vector<UINT>{kFirst, WM_KEYDOWN, WM_CHAR, WM_KEYUP, WM_PAINT}));
 }
 
 TEST_F(MessageQueue, CreationSendsNcCreateThenCreate) {

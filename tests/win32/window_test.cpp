@@ -2,6 +2,8 @@
 // frame, resizing, and the frames shown in an offscreen window.
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -228,6 +230,23 @@ TEST_F(Windows, PresentHookSeesEachFrameWithItsCount) {
     win32::testing::SetPresentHook({});
     win32::PresentFrame(window, &pixel, 1, 1, 4, false);
     EXPECT_EQ(counts.size(), 2u);
+}
+
+TEST_F(Windows, PacedPresentsAreAtLeastAPeriodApart) {
+    HWND window = MakeWindow(20, 43);
+    uint32_t pixel = 0;
+    // At 200 Hz each paced present waits for a later boundary of a 5 ms grid than the
+    // one before, so three of them span more than two periods: a lower bound only.
+    win32::testing::SetOffscreenRefreshRate(200);
+    struct timespec start = {}, end = {};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(win32::PresentFrame(window, &pixel, 1, 1, 4, true));
+    }
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    win32::testing::SetOffscreenRefreshRate(0);
+    int64_t elapsedNs = (end.tv_sec - start.tv_sec) * 1000000000ll + (end.tv_nsec - start.tv_nsec);
+    EXPECT_GE(elapsedNs, 10000000ll);
 }
 
 }  // namespace
