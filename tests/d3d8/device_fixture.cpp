@@ -80,40 +80,6 @@ IDirect3DDevice8* DeviceTest::Make(int width, int height, const DeviceOptions& o
     return device_;
 }
 
-namespace {
-
-template <class Vertex>
-HRESULT Draw(IDirect3DDevice8* device, const std::vector<Vertex>& vertices, DWORD fvf,
-             D3DPRIMITIVETYPE type) {
-    IDirect3DVertexBuffer8* buffer = nullptr;
-    const UINT bytes = static_cast<UINT>(vertices.size() * sizeof(Vertex));
-    if (FAILED(device->CreateVertexBuffer(bytes, 0, fvf, D3DPOOL_DEFAULT, &buffer))) return E_FAIL;
-    BYTE* data = nullptr;
-    buffer->Lock(0, 0, &data, 0);
-    std::memcpy(data, vertices.data(), bytes);
-    buffer->Unlock();
-    device->SetStreamSource(0, buffer, sizeof(Vertex));
-    device->SetVertexShader(fvf);
-    const UINT count = type == D3DPT_TRIANGLELIST ? static_cast<UINT>(vertices.size() / 3)
-                                                  : static_cast<UINT>(vertices.size() - 2);
-    device->BeginScene();
-    const HRESULT result = device->DrawPrimitive(type, 0, count);
-    device->EndScene();
-    device->SetStreamSource(0, nullptr, 0);
-    buffer->Release();
-    return result;
-}
-
-}  // namespace
-
-HRESULT DeviceTest::DrawColoured(const std::vector<ColouredVertex>& vertices, D3DPRIMITIVETYPE type) {
-    return Draw(device_, vertices, kColouredFvf, type);
-}
-
-HRESULT DeviceTest::DrawLit(const std::vector<LitVertex>& vertices) {
-    return Draw(device_, vertices, kLitFvf, D3DPT_TRIANGLELIST);
-}
-
 std::vector<ColouredVertex> DeviceTest::Quad(float left, float top, float right, float bottom,
                                              float z, DWORD colour) const {
     return {At(left, top, z, colour),     At(right, top, z, colour),

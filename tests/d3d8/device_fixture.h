@@ -66,8 +66,32 @@ protected:
     // Draws triangles from a list of vertices, between BeginScene and EndScene; returns
     // DrawPrimitive's result.
     HRESULT DrawColoured(const std::vector<ColouredVertex>& vertices,
-                         D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST);
-    HRESULT DrawLit(const std::vector<LitVertex>& vertices);
+                         D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST) {
+        return DrawVertices(kColouredFvf, vertices, type);
+    }
+    HRESULT DrawLit(const std::vector<LitVertex>& vertices) { return DrawVertices(kLitFvf, vertices); }
+    // Any vertex record of the given format, through a vertex buffer of its own.
+    template <class Vertex>
+    HRESULT DrawVertices(DWORD fvf, const std::vector<Vertex>& vertices,
+                         D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST) {
+        IDirect3DVertexBuffer8* buffer = nullptr;
+        const UINT bytes = static_cast<UINT>(vertices.size() * sizeof(Vertex));
+        if (FAILED(device_->CreateVertexBuffer(bytes, 0, fvf, D3DPOOL_DEFAULT, &buffer))) return E_FAIL;
+        BYTE* data = nullptr;
+        buffer->Lock(0, 0, &data, 0);
+        std::memcpy(data, vertices.data(), bytes);
+        buffer->Unlock();
+        device_->SetStreamSource(0, buffer, sizeof(Vertex));
+        device_->SetVertexShader(fvf);
+        const UINT count = type == D3DPT_TRIANGLELIST ? static_cast<UINT>(vertices.size() / 3)
+                                                      : static_cast<UINT>(vertices.size() - 2);
+        device_->BeginScene();
+        const HRESULT result = device_->DrawPrimitive(type, 0, count);
+        device_->EndScene();
+        device_->SetStreamSource(0, nullptr, 0);
+        buffer->Release();
+        return result;
+    }
     // The axis-aligned quad [left, right) x [top, bottom) in pixels as two triangles.
     std::vector<ColouredVertex> Quad(float left, float top, float right, float bottom, float z,
                                      DWORD colour) const;

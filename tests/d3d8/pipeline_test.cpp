@@ -1,0 +1,545 @@
+// The fixed-function pipeline on tiny render targets, pixel by pixel: culling, depth,
+// lighting, texturing, 16-bit colour, clipping, Present, and the font's blend.
+#include <windows.h>
+#include <d3d8.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "d3d8/device_fixture.h"
+#include "d3d8/render_target_access.h"
+
+namespace {
+
+using d3d8test::ColouredVertex;
+using d3d8test::DeviceOptions;
+using d3d8test::DeviceTest;
+using d3d8test::LitVertex;
+using d3d8test::Rows;
+
+struct TexturedVertex {
+    float x, y, z;
+    DWORD colour;
+    float u, v;
+};
+constexpr DWORD kTexturedFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+class Pipeline : public DeviceTest {
+protected:
+    // A 4 by 4 target cleared to black, unlit.
+    void MakeUnlit(int size = 4, const DeviceOptions& options = {}) {
+        ASSERT_NE(Make(size, size, options), nullptr);
+        device_->SetRenderState(D3DRS_LIGHTING, FALSE);
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET | (options.depth ? D3DCLEAR_ZBUFFER : 0), 0xFF000000,
+                       1.0f, 0);
+    }
+    IDirect3DTexture8* MakeTexture(int width, int height, const std::vector<uint32_t>& texels,
+                                   D3DFORMAT format = D3DFMT_A8R8G8B8) {
+        IDirect3DTexture8* texture = nullptr;
+        EXPECT_EQ(device_->CreateTexture(width, height, 1, 0, format, D3DPOOL_MANAGED, &texture), D3D_OK);
+        D3DLOCKED_RECT locked{};
+        texture->LockRect(0, &locked, nullptr, 0);
+        for (int y = 0; y < height; ++y) {
+            std::memcpy(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch, &texels[y * width], 4 * width);
+        }
+        texture->UnlockRect(0);
+        return texture;
+    }
+    // The quad over the whole target with texture coordinates from (u0, v0) at the
+    // top-left corner to (u1, v1) at the bottom-right.
+    std::vector<TexturedVertex> TexturedQuad(float u0, float v0, float u1, float v1, DWORD colour) {
+        const float w = static_cast<float>(width_), h = static_cast<float>(height_);
+        auto at = [&](float px, float py, float u, float v) {
+            return TexturedVertex{ClipX(px), ClipY(py), 0.5f, colour, u, v};
+        };
+        return {at(0, 0, u0, v0), at(w, 0, u1, v0), at(w, h, u1, v1),
+                at(0, 0, u0, v0), at(w, h, u1, v1), at(0, h, u0, v1)};
+    }
+};
+
+// --- Culling ---
+
+struct CullCase {
+    const char* name;
+    DWORD cullMode;
+    bool clockwise;
+    bool drawn;
+};
+
+class Culling : public Pipeline, public ::testing::WithParamInterface<CullCase> {};
+
+TEST_P(Culling, KeepsOnlyTheWindingsTheModeKeeps) {
+    const CullCase& c = GetParam();
+    MakeUnlit();
+    device_->SetRenderState(D3DRS_CULLMODE, c.cullMode);
+    std::vector<ColouredVertex> triangle = {At(0, 0, 0.5f, 0xFFFF0000), At(4, 0, 0.5f, 0xFFFF0000),
+                                            At(4, 4, 0.5f, 0xFFFF0000)};
+    if (!c.clockwise) std::swap(triangle[1], triangle[2]);
+    ASSERT_EQ(DrawColoured(triangle), D3D_OK);
+    EXPECT_EQ(Picture({{0, '.'}, {0xFF0000, 'R'}}),
+              c.drawn ? Rows({"RRRR", ".RRR", "..RR", "...R"}) : Rows({"....", "....", "....", "...."}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windings, Culling,
+    ::testing::Values(CullCase{"CcwKeepsClockwise", D3DCULL_CCW, true, true},
+                      CullCase{"CcwDropsCounterClockwise", D3DCULL_CCW, false, false},
+                      CullCase{"CwDropsClockwise", D3DCULL_CW, true, false},
+                      CullCase{"CwKeepsCounterClockwise", D3DCULL_CW, false, true},
+                      CullCase{"NoneKeepsClockwise", D3DCULL_NONE, true, true},
+                      CullCase{"NoneKeepsCounterClockwise", D3DCULL_NONE, false, true}),
+    [](const ::testing::TestParamInfo<CullCase>& info) { return std::string(info.param.name); });
+
+// --- Depth ---
+
+struct DepthCase {
+    const char* name;
+    D3DFORMAT depthFormat;
+    float cleared;
+    float first, second;  // depths of the red quad, then the green one
+    DWORD func;
+    DWORD zEnable;
+    DWORD zWriteFirst;   // ZWRITEENABLE while drawing the first quad
+    char expected;       // which quad shows
+};
+
+class Depth : public Pipeline, public ::testing::WithParamInterface<DepthCase> {};
+
+TEST_P(Depth, OrdersQuadsByTheTest) {
+    const DepthCase& c = GetParam();
+    DeviceOptions options;
+    options.depth = c.depthFormat;
+    MakeUnlit(4, options);
+    if (c.depthFormat) device_->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, c.cleared, 0);
+    device_->SetRenderState(D3DRS_ZENABLE, c.zEnable);
+    device_->SetRenderState(D3DRS_ZFUNC, c.func);
+    device_->SetRenderState(D3DRS_ZWRITEENABLE, c.zWriteFirst);
+    DrawColoured(Quad(0, 0, 4, 4, c.first, 0xFFFF0000));
+    device_->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    DrawColoured(Quad(0, 0, 4, 4, c.second, 0xFF00FF00));
+    const std::string row(4, c.expected);
+    EXPECT_EQ(Picture({{0xFF0000, 'R'}, {0x00FF00, 'G'}, {0, '.'}}),
+              Rows({row.c_str(), row.c_str(), row.c_str(), row.c_str()}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tests, Depth,
+    ::testing::Values(
+        DepthCase{"NearerSecondWins", D3DFMT_D32, 1.0f, 0.6f, 0.4f, D3DCMP_LESSEQUAL, D3DZB_TRUE, TRUE, 'G'},
+        DepthCase{"FartherSecondHidden", D3DFMT_D32, 1.0f, 0.4f, 0.6f, D3DCMP_LESSEQUAL, D3DZB_TRUE, TRUE, 'R'},
+        DepthCase{"EqualSecondWinsWithLessEqual", D3DFMT_D32, 1.0f, 0.5f, 0.5f, D3DCMP_LESSEQUAL, D3DZB_TRUE, TRUE, 'G'},
+        DepthCase{"EqualSecondHiddenWithLess", D3DFMT_D32, 1.0f, 0.5f, 0.5f, D3DCMP_LESS, D3DZB_TRUE, TRUE, 'R'},
+        DepthCase{"BehindTheClearedDepthHidden", D3DFMT_D32, 0.3f, 0.4f, 0.5f, D3DCMP_LESSEQUAL, D3DZB_TRUE, TRUE, '.'},
+        DepthCase{"GreaterKeepsTheFarther", D3DFMT_D32, 0.0f, 0.4f, 0.6f, D3DCMP_GREATER, D3DZB_TRUE, TRUE, 'G'},
+        DepthCase{"GreaterHidesTheNearer", D3DFMT_D32, 0.0f, 0.4f, 0.3f, D3DCMP_GREATER, D3DZB_TRUE, TRUE, 'R'},
+        DepthCase{"NoWriteLeavesTheClearedDepth", D3DFMT_D32, 1.0f, 0.4f, 0.6f, D3DCMP_LESSEQUAL, D3DZB_TRUE, FALSE, 'G'},
+        DepthCase{"DisabledDrawsInOrder", D3DFMT_D32, 1.0f, 0.4f, 0.6f, D3DCMP_LESSEQUAL, D3DZB_FALSE, TRUE, 'G'},
+        DepthCase{"NoDepthBufferDrawsInOrder", D3DFMT_UNKNOWN, 1.0f, 0.4f, 0.6f, D3DCMP_LESSEQUAL, D3DZB_TRUE, TRUE, 'G'},
+        // A difference below 1/65535 vanishes in a 16-bit buffer, not in a 32-bit one.
+        DepthCase{"SixteenBitsMergeCloseDepths", D3DFMT_D16, 1.0f, 0.5f, 0.500003f, D3DCMP_LESSEQUAL, D3DZB_TRUE, TRUE, 'G'},
+        DepthCase{"ThirtyTwoBitsKeepThemApart", D3DFMT_D32, 1.0f, 0.5f, 0.500003f, D3DCMP_LESSEQUAL, D3DZB_TRUE, TRUE, 'R'}),
+    [](const ::testing::TestParamInfo<DepthCase>& info) { return std::string(info.param.name); });
+
+// --- Lighting ---
+
+struct LightCase {
+    const char* name;
+    float nx, ny, nz;
+    double factor;  // the platform's worked value: colour = clamp(factor * c)
+};
+
+class Lighting : public Pipeline, public ::testing::WithParamInterface<LightCase> {};
+
+// The program's light and ambient level on a face of material colour c: emissive,
+// ambient and diffuse all c, so colour = c + 0.627451 c + max(0, N.L) c.
+TEST_P(Lighting, FaceColourFollowsTheEquation) {
+    const LightCase& c = GetParam();
+    ASSERT_NE(Make(4, 4), nullptr);
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    D3DLIGHT8 light{};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
+    light.Direction = {-1.0f, -1.0f, 0.0f};  // not unit length: the device normalises it
+    ASSERT_EQ(device_->SetLight(0, &light), D3D_OK);
+    ASSERT_EQ(device_->LightEnable(0, TRUE), D3D_OK);
+    device_->SetRenderState(D3DRS_AMBIENT, 0xFFA0A0A0);
+    const D3DCOLORVALUE colour = {0.2f, 0.4f, 0.6f, 0.3f};
+    D3DMATERIAL8 material{colour, colour, colour, colour, 0.0f};
+    device_->SetMaterial(&material);
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    auto at = [&](float px, float py) {
+        return LitVertex{ClipX(px), ClipY(py), 0.5f, c.nx, c.ny, c.nz, 0.0f, 0.0f};
+    };
+    ASSERT_EQ(DrawLit({at(0, 0), at(4, 0), at(4, 4), at(0, 0), at(4, 4), at(0, 4)}), D3D_OK);
+
+    auto channel = [&](float value) {
+        return static_cast<uint32_t>(std::lround(255.0 * std::min(1.0, c.factor * value)));
+    };
+    const uint32_t expected = (channel(colour.r) << 16) | (channel(colour.g) << 8) | channel(colour.b);
+    EXPECT_EQ(Picture({{expected, 'L'}}), Rows({"LLLL", "LLLL", "LLLL", "LLLL"}))
+        << std::hex << "expected 0x" << expected << ", first pixel 0x" << Pixels()[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Normals, Lighting,
+    ::testing::Values(LightCase{"Front", 0, 0, -1, 1.627451}, LightCase{"Bottom", 0, -1, 0, 1.627451},
+                      LightCase{"Left", -1, 0, 0, 1.627451}, LightCase{"Back", 0, 0, 1, 1.627451},
+                      LightCase{"Top", 0, 1, 0, 2.334558}, LightCase{"Right", 1, 0, 0, 2.334558}),
+    [](const ::testing::TestParamInfo<LightCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Pipeline, SaturatedMaterialLightsToFullWhite) {
+    ASSERT_NE(Make(4, 4), nullptr);
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    device_->SetRenderState(D3DRS_AMBIENT, 0xFFA0A0A0);
+    const D3DCOLORVALUE big = {255.0f, 255.0f, 255.0f, 255.0f};
+    D3DMATERIAL8 material{big, big, big, big, 0.0f};
+    device_->SetMaterial(&material);
+    auto at = [&](float px, float py) { return LitVertex{ClipX(px), ClipY(py), 0.5f, 0, 0, -1, 0, 0}; };
+    DrawLit({at(0, 0), at(4, 0), at(4, 4), at(0, 0), at(4, 4), at(0, 4)});
+    EXPECT_EQ(Picture({{0xFFFFFF, 'W'}}), Rows({"WWWW", "WWWW", "WWWW", "WWWW"}));
+}
+
+TEST_F(Pipeline, UnlitWithoutVertexColourIsWhite) {
+    MakeUnlit();
+    auto at = [&](float px, float py) { return LitVertex{ClipX(px), ClipY(py), 0.5f, 0, 0, -1, 0, 0}; };
+    DrawLit({at(0, 0), at(4, 0), at(4, 4)});
+    EXPECT_EQ(Picture({{0, '.'}, {0xFFFFFF, 'W'}}), Rows({"WWWW", ".WWW", "..WW", "...W"}));
+}
+
+// --- Textures ---
+
+constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
+const std::map<uint32_t, char> kTexelLegend = {
+    {0xFF0000, 'R'}, {0x00FF00, 'G'}, {0x0000FF, 'B'}, {0xFFFFFF, 'W'}, {0, '.'}};
+
+struct WrapCase {
+    const char* name;
+    float u0, v0, u1, v1;
+    const char* picture;
+};
+
+class Wrapping : public Pipeline, public ::testing::WithParamInterface<WrapCase> {};
+
+// A 2 by 2 texture, red green over blue white, point-sampled at the pixel centres.
+TEST_P(Wrapping, PointSamplesTheTexelUnderEachCentre) {
+    const WrapCase& c = GetParam();
+    MakeUnlit();
+    IDirect3DTexture8* texture = MakeTexture(2, 2, {kRed, kGreen, kBlue, kWhite});
+    device_->SetTexture(0, texture);
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    ASSERT_EQ(DrawVertices(kTexturedFvf, TexturedQuad(c.u0, c.v0, c.u1, c.v1, kWhite)), D3D_OK);
+    EXPECT_EQ(Picture(kTexelLegend), c.picture);
+    device_->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texels, Wrapping,
+    ::testing::Values(WrapCase{"Once", 0, 0, 1, 1, "RRGG\nRRGG\nBBWW\nBBWW\n"},
+                      WrapCase{"TwiceEachWay", 0, 0, 2, 2, "RGRG\nBWBW\nRGRG\nBWBW\n"},
+                      WrapCase{"NegativeCoordinates", -1, 0, 1, 1, "RGRG\nRGRG\nBWBW\nBWBW\n"},
+                      WrapCase{"QuarterOffset", 0.25f, 0, 1.25f, 1, "RGGR\nRGGR\nBWWB\nBWWB\n"},
+                      // v = 1 at the top edge wraps to row 0.
+                      WrapCase{"FlippedV", 0, 1, 1, 0, "RRGG\nBBWW\nBBWW\nRRGG\n"},
+                      WrapCase{"FarAway", 1000, -2000, 1001, -1999, "RRGG\nRRGG\nBBWW\nBBWW\n"}),
+    [](const ::testing::TestParamInfo<WrapCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Pipeline, TextureCoordinatesArePerspectiveCorrect) {
+    MakeUnlit();
+    // w = z: the right edge is four times as far as the left one.
+    D3DMATRIX projection{};
+    projection._11 = projection._22 = 1.0f;
+    projection._33 = 0.5f;
+    projection._34 = 1.0f;
+    device_->SetTransform(D3DTS_PROJECTION, &projection);
+    IDirect3DTexture8* texture = MakeTexture(4, 1, {kRed, kGreen, kBlue, kWhite});
+    device_->SetTexture(0, texture);
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    auto at = [&](float px, float py, float w, float u) {
+        return TexturedVertex{ClipX(px) * w, ClipY(py) * w, w, kWhite, u, 0.5f};
+    };
+    DrawVertices(kTexturedFvf, std::vector<TexturedVertex>{at(0, 0, 1, 0), at(4, 0, 4, 1), at(4, 4, 4, 1),
+                                                           at(0, 0, 1, 0), at(4, 4, 4, 1), at(0, 4, 1, 0)});
+    // u at screen fraction s is (s/4) / ((1 - s) + s/4): 0, 1/13, 1/5, 3/7 -> texels 0 0 0 1,
+    // where an affine mapping would give 0 1 2 3.
+    EXPECT_EQ(Picture(kTexelLegend), Rows({"RRRG", "RRRG", "RRRG", "RRRG"}));
+    device_->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+struct StageCase {
+    const char* name;
+    bool bindTexture;
+    DWORD op, arg1, arg2;
+    uint32_t expected;
+};
+
+class StageZero : public Pipeline, public ::testing::WithParamInterface<StageCase> {};
+
+// Texture 0x804020 against the vertex colour 0x80FF40.
+TEST_P(StageZero, CombinesTextureAndDiffuse) {
+    const StageCase& c = GetParam();
+    MakeUnlit();
+    IDirect3DTexture8* texture = MakeTexture(1, 1, {0xFF804020});
+    if (c.bindTexture) device_->SetTexture(0, texture);
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, c.op);
+    device_->SetTextureStageState(0, D3DTSS_COLORARG1, c.arg1);
+    device_->SetTextureStageState(0, D3DTSS_COLORARG2, c.arg2);
+    DrawVertices(kTexturedFvf, TexturedQuad(0, 0, 1, 1, 0xFF80FF40));
+    EXPECT_EQ(Picture({{c.expected, 'x'}}), Rows({"xxxx", "xxxx", "xxxx", "xxxx"}))
+        << std::hex << "first pixel 0x" << Pixels()[0];
+    device_->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, StageZero,
+    ::testing::Values(
+        // 0x80*0x80/255 = 64.25, 0x40*0xFF/255 = 64, 0x20*0x40/255 = 8.03
+        StageCase{"Modulate", true, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, 0x404008},
+        StageCase{"SelectArg1IsTheTexture", true, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, 0x804020},
+        StageCase{"SelectArg2IsTheDiffuse", true, D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_CURRENT, 0x80FF40},
+        StageCase{"DiffuseArgument", true, D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0x80FF40},
+        StageCase{"DisabledIsTheDiffuse", true, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT, 0x80FF40},
+        // Without a texture the texture argument reads white: modulating shows the diffuse.
+        StageCase{"ModulateWithoutTexture", false, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, 0x80FF40}),
+    [](const ::testing::TestParamInfo<StageCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Pipeline, ModulatingByWhiteKeepsTheTexture) {
+    MakeUnlit(16);
+    // Every channel value once, so each must come back exactly.
+    std::vector<uint32_t> texels;
+    for (uint32_t i = 0; i < 256; ++i) texels.push_back(0xFF000000 | (i << 16) | ((255 - i) << 8) | (i ^ 0x5A));
+    IDirect3DTexture8* texture = MakeTexture(16, 16, texels);
+    device_->SetTexture(0, texture);
+    DrawVertices(kTexturedFvf, TexturedQuad(0, 0, 1, 1, kWhite));
+    const std::vector<uint32_t> pixels = Pixels();
+    for (size_t i = 0; i < 256; ++i) ASSERT_EQ(pixels[i], texels[i] & 0xFFFFFF) << i;
+    device_->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+// --- 16-bit colour ---
+
+struct QuantiseCase {
+    D3DCOLOR colour;
+    uint32_t stored;  // as 0xRRGGBB after widening 5-6-5 back to 8 bits
+};
+
+TEST_F(Pipeline, SixteenBitTargetsKeepFiveSixFiveBits) {
+    DeviceOptions options;
+    options.format = D3DFMT_R5G6B5;
+    options.depth = D3DFMT_D16;
+    const QuantiseCase cases[] = {{0xFFFFFFFF, 0xFFFFFF}, {0xFF808080, 0x848284}, {0xFF070301, 0x000000},
+                                  {0xFF0F0F0F, 0x080C08}, {0xFFF8FCF8, 0xFFFFFF}, {0xFF123456, 0x103452}};
+    for (const QuantiseCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.colour));
+        MakeUnlit(4, options);
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET, c.colour, 1.0f, 0);
+        DrawColoured(Quad(0, 0, 2, 4, 0.5f, c.colour));  // drawn pixels quantise the same way
+        EXPECT_EQ(Picture({{c.stored, 'q'}}), Rows({"qqqq", "qqqq", "qqqq", "qqqq"}));
+        ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        std::vector<uint32_t> frame;
+        int w = 0, h = 0;
+        ASSERT_TRUE(win32::testing::GetPresentedFrame(window_, &frame, &w, &h));
+        ASSERT_EQ(frame.size(), 16u);
+        EXPECT_EQ(frame[0], c.stored);
+        EXPECT_EQ(frame[15], c.stored);
+    }
+}
+
+// --- Clipping ---
+
+struct ClipCase {
+    const char* name;
+    float zLeft, zRight;  // depth (w = 1) at the left and right edges of the target
+    const char* row;
+};
+
+class Clipping : public Pipeline, public ::testing::WithParamInterface<ClipCase> {};
+
+TEST_P(Clipping, CutsAtTheNearAndFarPlanes) {
+    const ClipCase& c = GetParam();
+    MakeUnlit();
+    device_->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    const DWORD red = 0xFFFF0000;
+    DrawColoured({At(0, 0, c.zLeft, red), At(4, 0, c.zRight, red), At(4, 4, c.zRight, red),
+                  At(0, 0, c.zLeft, red), At(4, 4, c.zRight, red), At(0, 4, c.zLeft, red)});
+    EXPECT_EQ(Picture({{0, '.'}, {0xFF0000, 'R'}}), Rows({c.row, c.row, c.row, c.row}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Planes, Clipping,
+    ::testing::Values(ClipCase{"Inside", 0.25f, 0.75f, "RRRR"},
+                      // z = -0.5 + x/2: visible for x in [1, 3]; the cut at x = 3 is a right edge.
+                      ClipCase{"BothPlanes", -0.5f, 1.5f, ".RR."},
+                      ClipCase{"NearOnly", -1.0f, 1.0f, "..RR"},
+                      ClipCase{"FarOnly", 0.0f, 2.0f, "RR.."},
+                      ClipCase{"Behind", -2.0f, -0.5f, "...."}),
+    [](const ::testing::TestParamInfo<ClipCase>& info) { return std::string(info.param.name); });
+
+// A floor reaching behind the eye: the near plane cuts both of its triangles, and the
+// pieces must meet without a gap or an overlap (each pixel is added exactly once).
+TEST_F(Pipeline, ClippedNeighboursMeetWithoutCracks) {
+    MakeUnlit(8);
+    device_->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    // A 90 degree perspective, near 0.5 and far 100.
+    D3DMATRIX projection{};
+    projection._11 = projection._22 = 1.0f;
+    projection._33 = 100.0f / 99.5f;
+    projection._34 = 1.0f;
+    projection._43 = -0.5f * 100.0f / 99.5f;
+    device_->SetTransform(D3DTS_PROJECTION, &projection);
+    const DWORD grey = 0xFF404040;
+    const ColouredVertex a{-10, -1, -5, grey}, b{10, -1, -5, grey}, c{10, -1, 20, grey}, d{-10, -1, 20, grey};
+    ASSERT_EQ(DrawColoured({a, b, c, a, c, d}), D3D_OK);
+    // The floor's far edge (z = 20) lies at y = -1/20 in the image, just below the centre.
+    EXPECT_EQ(Picture({{0, '.'}, {0x404040, '4'}, {0x808080, '8'}}),
+              Rows({"........", "........", "........", "........", "........", "44444444",
+                    "44444444", "44444444"}));
+}
+
+// --- Present ---
+
+TEST_F(Pipeline, PresentShowsTheBackBufferAndStretchesToTheWindow) {
+    MakeUnlit();
+    DrawColoured(Quad(0, 0, 2, 2, 0.5f, 0xFFFF0000));
+    DrawColoured(Quad(2, 2, 4, 4, 0.5f, 0xFF0000FF));
+    ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    std::vector<uint32_t> frame;
+    int w = 0, h = 0;
+    ASSERT_TRUE(win32::testing::GetPresentedFrame(window_, &frame, &w, &h));
+    ASSERT_EQ(w, 4);
+    ASSERT_EQ(h, 4);
+    EXPECT_EQ(frame, Pixels());
+    EXPECT_FALSE(win32::testing::LastPresentAskedToWait(window_));  // D3DSWAPEFFECT_COPY
+
+    // After a resize the whole back buffer fills the new client area.
+    win32::testing::InjectResize(window_, 8, 6);
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, 1)) DispatchMessageA(&message);
+    ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    ASSERT_TRUE(win32::testing::GetPresentedFrame(window_, &frame, &w, &h));
+    ASSERT_EQ(w, 8);
+    ASSERT_EQ(h, 6);
+    std::string picture;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = frame[y * w + x];
+            picture += p == 0xFF0000 ? 'R' : p == 0x0000FF ? 'B' : p == 0 ? '.' : '?';
+        }
+        picture += '\n';
+    }
+    EXPECT_EQ(picture, Rows({"RRRR....", "RRRR....", "RRRR....", "....BBBB", "....BBBB", "....BBBB"}));
+    // Only the whole back buffer goes to the whole window.
+    RECT part = {0, 0, 2, 2};
+    EXPECT_EQ(device_->Present(&part, nullptr, nullptr, nullptr), D3DERR_INVALIDCALL);
+}
+
+TEST_F(Pipeline, CopyVsyncAsksForTheRefresh) {
+    DeviceOptions options;
+    options.swapEffect = D3DSWAPEFFECT_COPY_VSYNC;
+    ASSERT_NE(Make(4, 4, options), nullptr);
+    ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_TRUE(win32::testing::LastPresentAskedToWait(window_));
+}
+
+// --- The font's blend ---
+
+TEST_F(Pipeline, BlendCoverageMixesByCoverageAndAlpha) {
+    MakeUnlit();
+    EXPECT_TRUE(d3d8::IsSoftwareDevice(device_));
+    EXPECT_FALSE(d3d8::IsInScene(device_));
+    int w = 0, h = 0;
+    ASSERT_TRUE(d3d8::GetRenderTargetSize(device_, &w, &h));
+    EXPECT_EQ(w, 4);
+    const uint8_t coverage[] = {0, 128, 255, 255, 255, 255, 255, 255};
+    d3d8::BlendCoverage(device_, 0, 1, coverage, 4, 2, 4, 0xFFFFFFFF, nullptr);
+    d3d8::BlendCoverage(device_, 0, 3, coverage + 4, 4, 1, 4, 0x80FF0000, nullptr);
+    // Clipped: only column 3 of row 0 may change, and the mask reaches past the edge.
+    const RECT clip = {3, 0, 9, 1};
+    d3d8::BlendCoverage(device_, 2, 0, coverage + 4, 4, 1, 4, 0xFF00FF00, &clip);
+    EXPECT_EQ(Picture({{0, '.'}, {0x808080, 'm'}, {0xFFFFFF, 'W'}, {0x800000, 'r'}, {0x00FF00, 'G'}}),
+              Rows({"...G", ".mWW", "WWWW", "rrrr"}));
+}
+
+TEST_F(Pipeline, BlendCoverageInSixteenBits) {
+    DeviceOptions options;
+    options.format = D3DFMT_R5G6B5;
+    MakeUnlit(4, options);
+    const uint8_t full[16] = {255, 255, 255, 255, 255, 255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0};
+    d3d8::BlendCoverage(device_, 0, 0, full, 4, 4, 4, 0xFF808080, nullptr);
+    EXPECT_EQ(Picture({{0, '.'}, {0x848284, 'q'}}), Rows({"qqqq", "qqqq", "....", "...."}));
+}
+
+// --- The specialised loops against the general one ---
+
+// Random scenes of flat and textured quads at random depths, drawn once with every
+// triangle through the general loop and once as the device chooses: the two images
+// must be identical, for every target and depth format.
+TEST_F(Pipeline, SpecialisedSpansMatchTheGeneralOne) {
+    struct Format {
+        D3DFORMAT colour, depth;
+    };
+    const Format formats[] = {{D3DFMT_X8R8G8B8, D3DFMT_D32}, {D3DFMT_X8R8G8B8, D3DFMT_D24X8},
+                              {D3DFMT_R5G6B5, D3DFMT_D16}, {D3DFMT_X8R8G8B8, D3DFMT_UNKNOWN}};
+    const DWORD funcs[] = {D3DCMP_LESSEQUAL, D3DCMP_LESS, D3DCMP_GREATER, D3DCMP_ALWAYS};
+    std::vector<uint32_t> texels(64);
+    std::mt19937 random(99);
+    for (uint32_t& t : texels) t = random() | 0xFF000000;
+    for (const Format& format : formats) {
+        for (int scene = 0; scene < 12; ++scene) {
+            SCOPED_TRACE("format " + std::to_string(format.colour) + "/" + std::to_string(format.depth) +
+                         " scene " + std::to_string(scene));
+            std::vector<uint32_t> images[2];
+            for (int pass = 0; pass < 2; ++pass) {
+                d3d8::ForceGeneralSpans(pass == 0);
+                std::mt19937 r(1000 + scene);
+                std::uniform_real_distribution<float> position(-6.0f, 22.0f), depth(0.05f, 0.95f),
+                    coordinate(-3.0f, 3.0f);
+                DeviceOptions options;
+                options.format = format.colour;
+                options.depth = format.depth;
+                ASSERT_NE(Make(16, 16, options), nullptr);
+                device_->SetRenderState(D3DRS_LIGHTING, FALSE);
+                device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+                device_->Clear(0, nullptr, D3DCLEAR_TARGET | (format.depth ? D3DCLEAR_ZBUFFER : 0),
+                               0xFF203040, 0.9f, 0);
+                IDirect3DTexture8* texture = MakeTexture(8, 8, texels);
+                for (int n = 0; n < 10; ++n) {
+                    device_->SetRenderState(D3DRS_ZFUNC, funcs[r() % 4]);
+                    device_->SetRenderState(D3DRS_ZWRITEENABLE, r() % 4 != 0);
+                    const bool textured = r() % 2 == 0;
+                    device_->SetTexture(0, textured ? texture : nullptr);
+                    device_->SetTextureStageState(0, D3DTSS_COLOROP,
+                                                  r() % 3 == 0 ? D3DTOP_SELECTARG1 : D3DTOP_MODULATE);
+                    const DWORD colour = r() % 3 == 0 ? 0xFFFFFFFF : (r() | 0xFF000000);
+                    const float z = depth(r);
+                    const float x0 = position(r), y0 = position(r), x1 = position(r), y1 = position(r);
+                    const float u0 = coordinate(r), v0 = coordinate(r), u1 = coordinate(r), v1 = coordinate(r);
+                    auto at = [&](float px, float py, float u, float v) {
+                        return TexturedVertex{ClipX(px), ClipY(py), z, colour, u, v};
+                    };
+                    DrawVertices(kTexturedFvf, std::vector<TexturedVertex>{
+                                                   at(x0, y0, u0, v0), at(x1, y0, u1, v0), at(x1, y1, u1, v1),
+                                                   at(x0, y0, u0, v0), at(x1, y1, u1, v1), at(x0, y1, u0, v1)});
+                }
+                images[pass] = Pixels();
+                device_->SetTexture(0, nullptr);
+                texture->Release();
+            }
+            ASSERT_EQ(images[0], images[1]);
+        }
+    }
+}
+
+}  // namespace
