@@ -308,7 +308,8 @@ void PumpSdlEvents() {
 void SdlLastWindowDestroyed() {
     SdlState& state = TheState();
     if (state.initialised) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // All of SDL, not only video: SDL_Quit also closes its D-Bus connection.
+        SDL_Quit();
         state.initialised = false;
     }
 }

@@ -49,6 +49,8 @@ done
 [ -s "$work/display" ] || fail "Xvfb gave no display number"
 export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+# In a sanitized build, what system libraries keep until exit is not the program's leak.
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$source_dir/tests/app/lsan.supp}"
 xdotool getdisplaygeometry >/dev/null 2>&1 || fail "cannot talk to the X server on $DISPLAY"
 
 if [ -f "$source_dir/assets/bluewindow.bmp" ]; then
