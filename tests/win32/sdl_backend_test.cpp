@@ -3,6 +3,7 @@
 #include <win32_testing.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -32,10 +33,24 @@ LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-TEST(SdlBackend, NoDisplayGivesNoWindowAndOneLineSayingWhy) {
+struct NoDisplayCase {
+    const char* name;
+    const char* display;  // null: unset
+    const char* said;     // the start of the one line
+};
+
+void PrintTo(const NoDisplayCase& c, std::ostream* out) { *out << c.name; }
+
+class SdlBackendWithoutDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
+
+TEST_P(SdlBackendWithoutDisplay, GivesNoWindowAndOneLineSayingWhy) {
+    const NoDisplayCase& c = GetParam();
     SavedEnvironment display("DISPLAY");
     SavedEnvironment wayland("WAYLAND_DISPLAY");
     SavedEnvironment driver("SDL_VIDEODRIVER");
+    if (c.display != nullptr) {
+        setenv("DISPLAY", c.display, 1);
+    }
     HINSTANCE instance = GetModuleHandleA(nullptr);
     WNDCLASSEXA record = {};
     record.cbSize = sizeof(record);
@@ -52,8 +67,21 @@ TEST(SdlBackend, NoDisplayGivesNoWindowAndOneLineSayingWhy) {
     win32::testing::UseBackend(win32::testing::Backend::Offscreen);
 
     EXPECT_EQ(window, nullptr);
-    EXPECT_EQ(said, "cannot open a window: no display (DISPLAY is not set)\n");
+    EXPECT_EQ(said.rfind(c.said, 0), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(said.back(), '\n');
     EXPECT_TRUE(UnregisterClassA("No display", instance)) << "no window of the class was left";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktop, SdlBackendWithoutDisplay,
+    ::testing::Values(
+        NoDisplayCase{"Unset", nullptr, "cannot open a window: no display (DISPLAY is not set)\n"},
+        NoDisplayCase{"Empty", "", "cannot open a window: no display (DISPLAY is not set)\n"},
+        // No server listens there, so the x11 driver cannot start; SDL must not then
+        // fall back to a driver that shows nothing.
+        NoDisplayCase{"NobodyThere", ":9973",
+                      "cannot open a window: cannot connect to the display DISPLAY=:9973"}),
+    [](const ::testing::TestParamInfo<NoDisplayCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
