@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <unordered_map>
@@ -180,6 +181,8 @@ private:
 // making fonts of ever new sizes stays bounded.
 constexpr size_t kMaxIdleStrikes = 32;
 
+void TheCacheAtExit();
+
 class Cache {
 public:
     std::shared_ptr<FontStrike> Find(const LOGFONTA& description) {
@@ -216,10 +219,22 @@ public:
 
     int queries = 0;
 
+    // fontconfig keeps its configuration's parts linked by offsets that leak checkers
+    // cannot follow, so a configuration held to the end would show as leaked: it goes
+    // at exit. Lookups after that find no fonts.
+    void ReleaseConfigAtExit() {
+        exiting_ = true;
+        if (config_ != nullptr) FcConfigDestroy(config_);
+        config_ = nullptr;
+    }
+
 private:
     FcConfig* Config() {
+        if (exiting_) return nullptr;
         if (!configLoaded_) {
             configLoaded_ = true;
+            static const bool registered = std::atexit([] { TheCacheAtExit(); }) == 0;
+            (void)registered;
             if (configPath_.empty()) {
                 // The system's configuration, or the one FONTCONFIG_FILE names.
                 config_ = FcInitLoadConfigAndFonts();
@@ -293,6 +308,7 @@ private:
 
     FT_Library library_ = nullptr;
     FcConfig* config_ = nullptr;
+    bool exiting_ = false;
     bool configLoaded_ = false;
     std::string configPath_;
     std::unordered_map<Request, Match, RequestHash> matches_;
@@ -306,6 +322,8 @@ Cache& TheCache() {
     static Cache* cache = new Cache;
     return *cache;
 }
+
+void TheCacheAtExit() { TheCache().ReleaseConfigAtExit(); }
 
 }  // namespace
 
