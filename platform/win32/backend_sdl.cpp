@@ -256,6 +256,21 @@ bool TakeRepeatPress(const SDL_KeyboardEvent& release) {
     return true;
 }
 
+// When a window loses the keyboard, SDL releases every key still held, just before it
+// reports the focus loss. On the platform those keys go up in whatever window has the
+// keyboard next; the program must not take a held Esc for a released one.
+bool IsFocusLossRelease(const SDL_KeyboardEvent& release) {
+    SDL_Event pending[32];
+    int count = SDL_PeepEvents(pending, 32, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    for (int i = 0; i < count; ++i) {
+        if (pending[i].window.event == SDL_WINDOWEVENT_FOCUS_LOST &&
+            pending[i].window.windowID == release.windowID) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void PumpSdlEvents() {
     if (!TheState().initialised) {
         return;
@@ -272,6 +287,8 @@ void PumpSdlEvents() {
             UINT key = VirtualKeyOf(event.key.keysym);
             if (TakeRepeatPress(event.key)) {
                 DeliverKey(window, key, true, true);
+            } else if (IsFocusLossRelease(event.key)) {
+                ForgetKey(key);
             } else {
                 DeliverKey(window, key, false, false);
             }

@@ -51,6 +51,10 @@ const Backend& OffscreenBackend();
 // WM_KEYDOWN / WM_KEYUP (WM_SYS* while Alt is down) with the platform's lParam bits.
 void DeliverKey(HWND window, UINT virtualKey, bool down, bool repeat);
 
+// The key is up, but the window is not told: it went up while the window did not have
+// the keyboard, as the platform's own key state would have it.
+void ForgetKey(UINT virtualKey);
+
 // The close box (or the desktop asking the window to close): WM_SYSCOMMAND SC_CLOSE is
 // queued, so that the default handling turns it into WM_CLOSE and DestroyWindow.
 void DeliverClose(HWND window);

@@ -195,6 +195,12 @@ void DeliverKey(HWND window, UINT virtualKey, bool down, bool repeat) {
                                       KeyLParam(virtualKey, down, wasDown, alt)));
 }
 
+void ForgetKey(UINT virtualKey) {
+    if (virtualKey != 0 && virtualKey <= 0xFF) {
+        TheState().keyDown[virtualKey] = false;
+    }
+}
+
 void DeliverClose(HWND window) {
     if (Find(window) == nullptr) {
         return;

@@ -2,6 +2,9 @@
 # The program in a real X11 window, on an X server of its own (Xvfb):
 #   real_window_test.sh PROGRAM SOURCE_DIR esc      Esc held, then released, ends it
 #   real_window_test.sh PROGRAM SOURCE_DIR sigterm  SIGTERM shuts it down in order
+#   real_window_test.sh PROGRAM SOURCE_DIR focus    Esc held while the window loses the
+#                                                   keyboard does not close it; a later
+#                                                   press and release does
 # Each checks that the program ended in bounded time, its exit code, and log.txt.
 set -euo pipefail
 
@@ -95,6 +98,21 @@ case "$mode" in
     ;;
   sigterm)
     kill -TERM "$app_pid"
+    ;;
+  focus)
+    xdotool windowfocus "$window"
+    xdotool keydown --window "$window" Escape
+    sleep 0.3
+    root=$(xdotool search --maxdepth 0 --name '' 2>/dev/null | head -n 1 || true)
+    [ -n "$root" ] || root=$(xwininfo -root 2>/dev/null | awk '/Window id/ {print $4}')
+    xdotool windowfocus "$root"
+    sleep 0.5
+    xdotool keyup Escape
+    sleep 0.3
+    running || fail "the program ended when its window lost the keyboard with Esc held"
+    xdotool windowfocus "$window"
+    sleep 0.2
+    xdotool key --window "$window" Escape
     ;;
   *)
     fail "unknown mode $mode"
