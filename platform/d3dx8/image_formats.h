@@ -26,6 +26,10 @@ bool LooksLikeJpeg(const uint8_t* data, size_t size);
 // colour map fields, a non-zero size).
 bool LooksLikeTga(const uint8_t* data, size_t size);
 
+// A PNG's chunks walked to IEND, every one whole, and its image data inflating to
+// exactly the size its header implies (no more, no less).
+bool PngIsWhole(const uint8_t* data, size_t size);
+
 // A JPEG's segments walked to its end-of-image marker: every segment whole, every
 // Huffman table well formed, and every scan naming only tables defined before it.
 bool JpegIsWhole(const uint8_t* data, size_t size);

@@ -6,12 +6,13 @@
 #include <stb_image.h>
 
 #include <cstring>
+#include <vector>
 
 namespace d3dx8 {
 namespace {
 
 // Deflate cannot expand its input by more than about 1032 times; a PNG whose rows
-// would need more than that from the bytes present is truncated or lying.
+// would need more than that from its image data is truncated or lying.
 constexpr uint64_t kMaxDeflateRatio = 1100;
 
 bool SideIsAllowed(uint64_t side) { return side >= 1 && side <= uint64_t(kMaxImageSide); }
@@ -60,6 +61,68 @@ TgaHeader ReadTgaHeader(const uint8_t* data) {
 constexpr size_t kTgaHeaderBytes = 18;
 
 }  // namespace
+
+// Walks a PNG's chunks to IEND and inflates its image data into a buffer of exactly the
+// size its header implies. stb_image 2.27 allocates for a chunk's declared length before
+// reading it, grows its inflate output past the image's size for as long as the stream
+// goes on (to 4 GiB), and reads a cut stream's missing tail from uninitialised memory;
+// none of that can happen to a file that passes here.
+bool PngIsWhole(const uint8_t* data, size_t size) {
+    // The signature, then IHDR: length 13, type, width, height, depth, colour type,
+    // compression, filter, interlace.
+    if (size < 8 + 8 + 13 + 4 || ReadBE32(data + 8) != 13 || std::memcmp(data + 12, "IHDR", 4) != 0) return false;
+    const uint64_t width = ReadBE32(data + 16);
+    const uint64_t height = ReadBE32(data + 20);
+    const uint32_t depth = data[24];
+    const uint32_t colourType = data[25];
+    const uint32_t interlace = data[28];
+    if (!SideIsAllowed(width) || !SideIsAllowed(height) || interlace > 1) return false;
+    uint32_t samples = 0;
+    switch (colourType) {
+        case 0: samples = 1; break;  // grey
+        case 2: samples = 3; break;  // RGB
+        case 3: samples = 1; break;  // palette
+        case 4: samples = 2; break;  // grey and alpha
+        case 6: samples = 4; break;  // RGBA
+        default: return false;
+    }
+    if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16) return false;
+    // Each row of each pass: a filter byte and its samples. Adam7 interlacing has seven
+    // passes over sub-images; a plain image is one pass over the whole.
+    auto passBytes = [&](uint64_t columns, uint64_t rows) {
+        return columns == 0 || rows == 0 ? 0 : rows * (1 + (columns * samples * depth + 7) / 8);
+    };
+    uint64_t expected = 0;
+    if (interlace == 0) {
+        expected = passBytes(width, height);
+    } else {
+        static const uint32_t kStartX[7] = {0, 4, 0, 2, 0, 1, 0}, kStartY[7] = {0, 0, 4, 0, 2, 0, 1};
+        static const uint32_t kStepX[7] = {8, 8, 4, 4, 2, 2, 1}, kStepY[7] = {8, 8, 8, 4, 4, 2, 2};
+        for (int pass = 0; pass < 7; ++pass) {
+            const uint64_t columns = width > kStartX[pass] ? (width - kStartX[pass] + kStepX[pass] - 1) / kStepX[pass] : 0;
+            const uint64_t rows = height > kStartY[pass] ? (height - kStartY[pass] + kStepY[pass] - 1) / kStepY[pass] : 0;
+            expected += passBytes(columns, rows);
+        }
+    }
+
+    std::vector<uint8_t> compressed;
+    bool ended = false;
+    for (size_t at = 8; !ended;) {
+        if (size - at < 12) return false;
+        const uint64_t length = ReadBE32(data + at);
+        if (length > size - at - 12) return false;
+        const uint8_t* type = data + at + 4;
+        if (std::memcmp(type, "IDAT", 4) == 0) compressed.insert(compressed.end(), type + 4, type + 4 + length);
+        ended = std::memcmp(type, "IEND", 4) == 0;
+        at += 12 + size_t(length);
+    }
+    if (compressed.empty() || uint64_t(compressed.size()) * kMaxDeflateRatio < expected) return false;
+    // One byte of room past the image: a stream that fills it is longer than the image.
+    std::vector<char> inflated(size_t(expected) + 1);
+    const int got = stbi_zlib_decode_buffer(inflated.data(), int(inflated.size()),
+                                            reinterpret_cast<const char*>(compressed.data()), int(compressed.size()));
+    return got >= 0 && uint64_t(got) == expected;
+}
 
 // Walks a JPEG's segments up to its end-of-image marker. stb_image 2.27 decodes a scan
 // with any Huffman table its header names, defined or not, and an undefined one is
@@ -161,26 +224,7 @@ bool LooksLikeTga(const uint8_t* data, size_t size) {
 }
 
 bool DecodePng(const uint8_t* data, size_t size, DecodedImage* image) {
-    // The signature, then IHDR: length 13, type, width, height, depth, colour type.
-    if (size < 8 + 8 + 13 || ReadBE32(data + 8) != 13 || std::memcmp(data + 12, "IHDR", 4) != 0) return false;
-    const uint64_t width = ReadBE32(data + 16);
-    const uint64_t height = ReadBE32(data + 20);
-    const uint32_t depth = data[24];
-    const uint32_t colourType = data[25];
-    if (!SideIsAllowed(width) || !SideIsAllowed(height)) return false;
-    uint32_t samples = 0;
-    switch (colourType) {
-        case 0: samples = 1; break;  // grey
-        case 2: samples = 3; break;  // RGB
-        case 3: samples = 1; break;  // palette
-        case 4: samples = 2; break;  // grey and alpha
-        case 6: samples = 4; break;  // RGBA
-        default: return false;
-    }
-    if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16) return false;
-    // One filter byte per row plus the row's samples, before any interlacing adds more.
-    const uint64_t rawBytes = height * (1 + (width * samples * depth + 7) / 8);
-    if (uint64_t(size) * kMaxDeflateRatio < rawBytes) return false;
+    if (!PngIsWhole(data, size)) return false;
     return DecodeThroughStb(data, size, image);
 }
 

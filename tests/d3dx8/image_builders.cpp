@@ -2,6 +2,7 @@
 
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace d3dx8::images {
@@ -251,6 +252,90 @@ Bytes EncodeTga(const TgaFile& file, const Picture& picture) {
         }
     }
     return bytes;
+}
+
+namespace {
+
+void PutBE32(Bytes* bytes, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) bytes->push_back(uint8_t(value >> shift));
+}
+
+uint32_t Crc32(const uint8_t* data, size_t size) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+}  // namespace
+
+Bytes PngFile(const std::vector<PngChunk>& chunks) {
+    Bytes bytes = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    for (const PngChunk& chunk : chunks) {
+        PutBE32(&bytes, chunk.length.value_or(uint32_t(chunk.data.size())));
+        const size_t typeAt = bytes.size();
+        bytes.insert(bytes.end(), chunk.type.begin(), chunk.type.end());
+        bytes.insert(bytes.end(), chunk.data.begin(), chunk.data.end());
+        PutBE32(&bytes, Crc32(bytes.data() + typeAt, bytes.size() - typeAt));
+    }
+    return bytes;
+}
+
+Bytes PngHeader(int width, int height, int depth, int colourType, int interlace) {
+    Bytes header;
+    PutBE32(&header, uint32_t(width));
+    PutBE32(&header, uint32_t(height));
+    header.insert(header.end(), {uint8_t(depth), uint8_t(colourType), 0, 0, uint8_t(interlace)});
+    return header;
+}
+
+Bytes ZlibStored(const Bytes& raw) {
+    Bytes bytes = {0x78, 0x01};
+    size_t at = 0;
+    do {
+        const size_t block = std::min<size_t>(raw.size() - at, 65535);
+        bytes.push_back(at + block == raw.size() ? 1 : 0);  // BFINAL, stored
+        PutLE16(&bytes, uint32_t(block));
+        PutLE16(&bytes, uint32_t(~block & 0xFFFF));
+        bytes.insert(bytes.end(), raw.begin() + long(at), raw.begin() + long(at + block));
+        at += block;
+    } while (at < raw.size());
+    uint32_t a = 1, b = 0;
+    for (uint8_t v : raw) {
+        a = (a + v) % 65521;
+        b = (b + a) % 65521;
+    }
+    PutBE32(&bytes, b << 16 | a);
+    return bytes;
+}
+
+Bytes PngScanlines(const Picture& picture, bool interlaced) {
+    Bytes raw;
+    auto pass = [&](int startX, int startY, int stepX, int stepY) {
+        if (startX >= picture.width || startY >= picture.height) return;
+        for (int y = startY; y < picture.height; y += stepY) {
+            raw.push_back(0);
+            for (int x = startX; x < picture.width; x += stepX) {
+                const uint32_t c = picture.At(x, y);
+                raw.insert(raw.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+            }
+        }
+    };
+    if (!interlaced) {
+        pass(0, 0, 1, 1);
+    } else {
+        const int starts[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+        for (const auto& p : starts) pass(p[0], p[1], p[2], p[3]);
+    }
+    return raw;
+}
+
+Bytes EncodePngByHand(const Picture& picture, bool interlaced) {
+    return PngFile({{"IHDR", PngHeader(picture.width, picture.height, 8, 2, interlaced ? 1 : 0), {}},
+                    {"IDAT", ZlibStored(PngScanlines(picture, interlaced)), {}},
+                    {"IEND", {}, {}}});
 }
 
 Bytes EncodePng(const Picture& picture) {

@@ -70,6 +70,21 @@ Bytes EncodeTga(const TgaFile& file, const Picture& picture);
 Bytes EncodePng(const Picture& picture);
 Bytes EncodeJpeg(const Picture& picture, int quality);
 
+// PNG by hand, for layouts stb_image_write does not make: chunks with a correct CRC (or
+// a declared length other than the data's), zlib streams of stored blocks, and 8-bit
+// RGB scanlines (filter 0), in Adam7 passes when interlaced.
+struct PngChunk {
+    std::string type;
+    Bytes data;
+    std::optional<uint32_t> length;
+};
+Bytes PngFile(const std::vector<PngChunk>& chunks);
+Bytes PngHeader(int width, int height, int depth, int colourType, int interlace);
+Bytes ZlibStored(const Bytes& raw);
+Bytes PngScanlines(const Picture& picture, bool interlaced);
+// IHDR, one IDAT of the stored scanlines, IEND.
+Bytes EncodePngByHand(const Picture& picture, bool interlaced);
+
 // Little-endian writers for hand-made files.
 void PutLE16(Bytes* bytes, uint32_t value);
 void PutLE32(Bytes* bytes, uint32_t value);

@@ -486,6 +486,51 @@ TEST(JpegWalk, RefusesScansNamingUndefinedTablesAndCutFiles) {
     EXPECT_TRUE(JpegIsWhole(filled.data(), filled.size()));
 }
 
+// The PNG walk: every chunk whole up to IEND, and image data inflating to exactly the
+// header's size, interlaced or not.
+TEST(PngWalk, RefusesCutLyingAndOverlongFiles) {
+    const Picture picture = images::PatternPicture(13, 11, kSixteen);
+    for (bool interlaced : {false, true}) {
+        SCOPED_TRACE(interlaced ? "interlaced" : "plain");
+        const Bytes png = images::EncodePngByHand(picture, interlaced);
+        EXPECT_TRUE(PngIsWhole(png.data(), png.size()));
+        for (size_t length = 0; length < png.size(); ++length) EXPECT_FALSE(PngIsWhole(png.data(), length)) << length;
+
+        const Bytes raw = images::PngScanlines(picture, interlaced);
+        const Bytes header = images::PngHeader(13, 11, 8, 2, interlaced);
+        Bytes longer = raw, shorter = raw;
+        longer.push_back(0);
+        shorter.pop_back();
+        // The image data one byte too long and one too short; a chunk that claims a
+        // gigabyte; the image data split over two chunks, which is sound.
+        const Bytes tooLong = images::PngFile({{"IHDR", header, {}}, {"IDAT", images::ZlibStored(longer), {}}, {"IEND", {}, {}}});
+        EXPECT_FALSE(PngIsWhole(tooLong.data(), tooLong.size()));
+        const Bytes tooShort = images::PngFile({{"IHDR", header, {}}, {"IDAT", images::ZlibStored(shorter), {}}, {"IEND", {}, {}}});
+        EXPECT_FALSE(PngIsWhole(tooShort.data(), tooShort.size()));
+        const Bytes lying = images::PngFile({{"IHDR", header, {}}, {"IDAT", images::ZlibStored(raw), 1u << 30}, {"IEND", {}, {}}});
+        EXPECT_FALSE(PngIsWhole(lying.data(), lying.size()));
+        const Bytes stream = images::ZlibStored(raw);
+        const Bytes split = images::PngFile({{"IHDR", header, {}},
+                                             {"IDAT", Bytes(stream.begin(), stream.begin() + 20), {}},
+                                             {"tEXt", {'a', 0, 'b'}, {}},
+                                             {"IDAT", Bytes(stream.begin() + 20, stream.end()), {}},
+                                             {"IEND", {}, {}}});
+        EXPECT_TRUE(PngIsWhole(split.data(), split.size()));
+        const Bytes noEnd = images::PngFile({{"IHDR", header, {}}, {"IDAT", stream, {}}});
+        EXPECT_FALSE(PngIsWhole(noEnd.data(), noEnd.size()));
+    }
+}
+
+TEST(PngByHand, InterlacedAndPlainDecodeToTheSamePixels) {
+    const Picture picture = images::PatternPicture(13, 11, kSixteen);
+    for (bool interlaced : {false, true}) {
+        const Bytes png = images::EncodePngByHand(picture, interlaced);
+        DecodedImage image;
+        ASSERT_TRUE(DecodeImage(png.data(), png.size(), &image));
+        ExpectImage(image, picture);
+    }
+}
+
 struct OtherVariant {
     std::string name;
     std::function<Bytes(const Picture&)> encode;
