@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -83,26 +84,24 @@ BENCHMARK(BM_Frame);
 
 enum Stage { kClear, kBackdrop, kCells, kPanel, kPresent };
 
-// The stages of Game::Render, each timed alone, with the others run outside the timer
-// so the device sees the same state as in a real frame.
+// The stages of Game::Render, each timed alone inside a whole frame, so the device sees
+// the same state as in a real frame. Manual timing: pausing the benchmark's own clock
+// five times a frame would cost more than some of the stages.
 void BM_FrameParts(benchmark::State& state) {
     Game* game = StartedGame().game;
     IDirect3DDevice8* device = game->device;
     const Stage stage = static_cast<Stage>(state.range(0));
     for (auto _ : state) {
+        std::chrono::steady_clock::duration spent{};
         auto timed = [&](Stage s, auto&& body) {
+            auto begin = std::chrono::steady_clock::now();
+            body();
             if (s == stage) {
-                body();
-            } else {
-                state.PauseTiming();
-                body();
-                state.ResumeTiming();
+                spent = std::chrono::steady_clock::now() - begin;
             }
         };
         timed(kClear, [&] { device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0); });
-        state.PauseTiming();
         device->BeginScene();
-        state.ResumeTiming();
         timed(kBackdrop, [&] { game->backdrop->Render(); });
         timed(kCells, [&] {
             game->SetupCamera();
@@ -111,10 +110,9 @@ void BM_FrameParts(benchmark::State& state) {
             }
         });
         timed(kPanel, [&] { game->RenderText(); });
-        state.PauseTiming();
         device->EndScene();
-        state.ResumeTiming();
         timed(kPresent, [&] { device->Present(nullptr, nullptr, nullptr, nullptr); });
+        state.SetIterationTime(std::chrono::duration<double>(spent).count());
     }
 }
 BENCHMARK(BM_FrameParts)
@@ -123,7 +121,13 @@ BENCHMARK(BM_FrameParts)
     ->Arg(kBackdrop)
     ->Arg(kCells)
     ->Arg(kPanel)
-    ->Arg(kPresent);
+    ->Arg(kPresent)
+    ->UseManualTime()
+    // A fixed count: a stage that costs almost nothing (the device defers its clear into
+    // the first draw) would otherwise make the library run whole frames for minutes to
+    // gather enough measured time.
+    ->Iterations(2000)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_Startup(benchmark::State& state) {
     Scratch();
