@@ -2,12 +2,15 @@
 #   make run    installs what is missing, builds, and starts the program in ./run
 #   make test   installs what is missing, builds, and runs every test
 #   make build  builds only;  make clean  removes build/ and run/
+#   make test-sanitize   the test suite built with AddressSanitizer and UBSan (build-sanitize/)
+#   make bench           the benchmarks; the table on stdout, JSON in build/bench.json
+#   make fuzz            the image fuzzer for FUZZ_SECONDS (default 60), with clang (build-fuzz/)
 
 BUILD_DIR := build
 RUN_DIR := run
 JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 
-.PHONY: all build run test clean deps
+.PHONY: all build run test clean deps test-sanitize bench fuzz
 
 all: build
 
@@ -46,5 +49,28 @@ test:
 	@$(MAKE) --no-print-directory build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure --parallel $(JOBS)
 
+SANITIZE_DIR := build-sanitize
+# What system libraries (fontconfig, libdbus) keep until exit is not the program's leak;
+# the long, valgrind and benchmark runs are for the plain build (valgrind cannot run
+# over ASan, and sanitized timings mean nothing).
+test-sanitize:
+	@scripts/install-deps.sh
+	cmake -S . -B $(SANITIZE_DIR) -DSTAKKO_SANITIZE=ON
+	cmake --build $(SANITIZE_DIR) --parallel $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/app/lsan.supp \
+	  ctest --test-dir $(SANITIZE_DIR) --output-on-failure --parallel $(JOBS) -LE 'long|valgrind|bench'
+
+bench:
+	@scripts/install-deps.sh
+	@$(MAKE) --no-print-directory build
+	$(BUILD_DIR)/stakko_bench --benchmark_out=$(CURDIR)/$(BUILD_DIR)/bench.json --benchmark_out_format=json
+
+FUZZ_SECONDS ?= 60
+fuzz:
+	@scripts/install-deps.sh
+	tests/d3dx8/fuzz/run_image_fuzzer.sh $(FUZZ_SECONDS) $(CURDIR)/build-fuzz
+
 clean:
-	rm -rf $(BUILD_DIR) $(RUN_DIR)
+	rm -rf $(BUILD_DIR) $(RUN_DIR) $(SANITIZE_DIR) build-fuzz
