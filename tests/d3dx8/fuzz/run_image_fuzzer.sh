@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the image fuzzer with clang, writes its seed corpus and runs it for a bounded
-# time. Findings (crashing, leaking or slow inputs) land in BUILD_DIR/image-fuzz-findings;
+# time, then decodes the whole corpus once more under valgrind (when installed), which
+# sees reads of uninitialised memory and faults inside the packaged libraries. Findings (crashing, leaking or slow inputs) land in BUILD_DIR/image-fuzz-findings;
 # each one, once fixed, goes into regressions/ beside this script, which the fuzzer
 # reads as seeds and the unit tests decode on every run.
 # Usage: run_image_fuzzer.sh [SECONDS] [BUILD_DIR]     (defaults: 60, build-fuzz)
@@ -11,7 +12,7 @@ build_dir=${2:-$source_dir/build-fuzz}
 
 cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$build_dir" --target stakko_image_fuzzer stakko_image_seed_corpus -j8
+cmake --build "$build_dir" --target stakko_image_fuzzer stakko_image_seed_corpus stakko_image_decode_files -j8
 
 tools=$build_dir/tests/d3dx8/fuzz
 seeds=$build_dir/image-seeds
@@ -22,5 +23,10 @@ mkdir -p "$corpus" "$findings"
 
 # The first folder is the working corpus the fuzzer adds to; the others are read only.
 # A 8192 x 8192 image is 256 MiB, so the memory limit leaves room for two of them.
-exec "$tools/stakko_image_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=3072 \
+"$tools/stakko_image_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=3072 \
   -artifact_prefix="$findings/" "$corpus" "$seeds" "$source_dir/tests/d3dx8/fuzz/regressions"
+
+if command -v valgrind >/dev/null; then
+  valgrind -q --error-exitcode=1 "$tools/stakko_image_decode_files" "$corpus" "$seeds" \
+    "$source_dir/tests/d3dx8/fuzz/regressions"
+fi
