@@ -53,13 +53,15 @@ public:
         int clientWidth = 0;
         int clientHeight = 0;
         GetClientSize(window_, &clientWidth, &clientHeight);
-        frame_.assign(static_cast<size_t>(clientWidth) * clientHeight, 0);
+        // Every pixel is written below, so a frame of the same size is reused as it is:
+        // no allocation and no clearing per present.
+        frame_.resize(static_cast<size_t>(clientWidth) * clientHeight);
         // Nearest-sample stretch, as SDL's scaled blit does on the desktop.
         for (int y = 0; y < clientHeight; ++y) {
             const auto* row = reinterpret_cast<const uint32_t*>(
                 reinterpret_cast<const uint8_t*>(pixels) +
                 static_cast<size_t>(static_cast<int64_t>(y) * height / clientHeight) * pitchBytes);
-            uint32_t* out = &frame_[static_cast<size_t>(y) * clientWidth];
+            uint32_t* __restrict out = &frame_[static_cast<size_t>(y) * clientWidth];
             if (clientWidth == width) {
                 for (int x = 0; x < clientWidth; ++x) {
                     out[x] = row[x] & 0x00FFFFFFu;
