@@ -47,7 +47,7 @@ struct DeviceState {
         bool enabled = false;
     };
     std::vector<LightSlot> lights;  // by light index; grown by SetLight and LightEnable
-    IDirect3DBaseTexture8* textures[kStages];
+    IDirect3DBaseTexture8* textures[kStages] = {};
     VertexBuffer* stream = nullptr;
     UINT streamStride = 0;
     IndexBuffer* indices = nullptr;
