@@ -54,18 +54,20 @@ FileFacts ReadFile(const std::string& path) {
     return facts;
 }
 
-TEST(FontFace, VerdanaTakesAFaceWithItsOwnBoldAndItalic) {
+// Each style comes from the face itself where fontconfig finds one that has it (DejaVu
+// Sans Bold Oblique with fonts-dejavu-extra), and is synthesised only where it does not.
+TEST(FontFace, VerdanaTakesEachStyleFromTheFaceOrSynthesisesIt) {
     for (int style = 0; style < 4; ++style) {
         const bool bold = style & 1, italic = style & 2;
         SCOPED_TRACE(testing::Message() << "bold " << bold << " italic " << italic);
         std::shared_ptr<FontStrike> strike = FindStrike(Description("Verdana", 22, bold, italic));
         ASSERT_NE(strike, nullptr);
-        const FileFacts facts = ReadFile(strike->Metrics().file);
-        // Where the face has the style itself, nothing is synthesised.
-        EXPECT_EQ(facts.bold, bold);
-        EXPECT_EQ(facts.italic, italic);
-        EXPECT_FALSE(strike->Metrics().emboldened);
-        EXPECT_FALSE(strike->Metrics().slanted);
+        const StrikeMetrics& m = strike->Metrics();
+        const FileFacts facts = ReadFile(m.file);
+        EXPECT_EQ(facts.bold || m.emboldened, bold);
+        EXPECT_EQ(facts.italic || m.slanted, italic);
+        EXPECT_FALSE(facts.bold && m.emboldened);
+        EXPECT_FALSE(facts.italic && m.slanted);
     }
 }
 
@@ -207,7 +209,7 @@ TEST(FontCache, AWarmDescriptionAsksFontconfigNothing) {
     EXPECT_EQ(FontConfigQueryCount(), before + 1);
 }
 
-class NoFonts : public ::testing::Test {
+class FontConfigFile : public ::testing::Test {
 protected:
     void SetUp() override {
         path_ = std::filesystem::temp_directory_path() / ("stakko-no-fonts-" + std::to_string(getpid()) + ".conf");
@@ -220,7 +222,7 @@ protected:
     std::filesystem::path path_;
 };
 
-TEST_F(NoFonts, NoFaceIsFoundAndNothingIsPrinted) {
+TEST_F(FontConfigFile, EmptyMeansNoFaceAndNothingPrinted) {
     // A description seen before the switch must not be served from the old match.
     ASSERT_NE(FindStrike(Description("Verdana", 22, true, true)), nullptr);
     UseFontConfigFile(path_.string());
@@ -235,11 +237,34 @@ TEST_F(NoFonts, NoFaceIsFoundAndNothingIsPrinted) {
     EXPECT_NE(FindStrike(Description("Verdana", 22, true, true)), nullptr);
 }
 
-TEST_F(NoFonts, AMissingConfigurationFileIsNoFontsToo) {
+TEST_F(FontConfigFile, MissingMeansNoFontsToo) {
     UseFontConfigFile((path_.parent_path() / "no-such-fonts.conf").string());
     testing::internal::CaptureStderr();
     EXPECT_EQ(FindStrike(Description("Verdana", 22, true, true)), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// Where the sans family has an upright bold and no bold oblique (fonts-dejavu-core alone),
+// the program's bold italic Verdana is that bold face slanted by fontconfig's matrix.
+TEST_F(FontConfigFile, WithoutABoldObliqueFaceTheBoldFaceIsSlanted) {
+    const std::filesystem::path fonts = path_.string() + ".d";
+    std::filesystem::create_directories(fonts);
+    for (const char* file : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"}) {
+        const std::filesystem::path source = std::filesystem::path("/usr/share/fonts/truetype/dejavu") / file;
+        if (!std::filesystem::exists(source)) GTEST_SKIP() << source << " missing";
+        std::filesystem::create_symlink(source, fonts / file);
+    }
+    std::ofstream(path_) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+                         << "<dir>" << fonts.string() << "</dir>\n<cachedir>" << fonts.string() << "/cache</cachedir>\n"
+                         << "<include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n</fontconfig>\n";
+    UseFontConfigFile(path_.string());
+    std::shared_ptr<FontStrike> strike = FindStrike(Description("Verdana", 22, true, true));
+    ASSERT_NE(strike, nullptr);
+    EXPECT_NE(strike->Metrics().file.find("DejaVuSans-Bold.ttf"), std::string::npos) << strike->Metrics().file;
+    EXPECT_TRUE(strike->Metrics().slanted);
+    EXPECT_FALSE(strike->Metrics().emboldened);
+    UseFontConfigFile("");
+    std::filesystem::remove_all(fonts);
 }
 
 }  // namespace
