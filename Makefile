@@ -50,9 +50,9 @@ test:
 	ctest --test-dir $(BUILD_DIR) --output-on-failure --parallel $(JOBS)
 
 SANITIZE_DIR := build-sanitize
-# What system libraries (fontconfig, libdbus) keep until exit is not the program's leak;
-# the long, valgrind and benchmark runs are for the plain build (valgrind cannot run
-# over ASan, and sanitized timings mean nothing).
+# What a system library keeps for itself until exit (libdbus; see tests/app/lsan.supp) is
+# not the program's leak; the long, valgrind and benchmark runs are for the plain build
+# (valgrind cannot run over ASan, and sanitized timings mean nothing).
 test-sanitize:
 	@scripts/install-deps.sh
 	cmake -S . -B $(SANITIZE_DIR) -DSTAKKO_SANITIZE=ON
