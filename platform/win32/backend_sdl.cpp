@@ -33,6 +33,14 @@ bool IsSet(const char* name) {
     return value != nullptr && value[0] != '\0';
 }
 
+// A relative WAYLAND_DISPLAY names a socket in XDG_RUNTIME_DIR. Without that directory
+// libwayland cannot connect and prints a line of its own, which would make two lines
+// where the user is promised one; so that case is answered here, before SDL asks it.
+bool WaylandReachable() {
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    return (name != nullptr && name[0] == '/') || IsSet("XDG_RUNTIME_DIR");
+}
+
 bool TryDriver(const char* driver) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
     return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
@@ -67,15 +75,17 @@ bool InitialiseVideo() {
         bool x11 = IsSet("DISPLAY");
         bool wayland = IsSet("WAYLAND_DISPLAY");
         if (!x11 && !wayland) {
-            std::fprintf(stderr, "cannot open a window: no display (DISPLAY is not set)\n");
+            std::fprintf(stderr,
+                         "cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n");
             return false;
         }
-        ok = (x11 && TryDriver("x11")) || (wayland && TryDriver("wayland"));
+        ok = (x11 && TryDriver("x11")) || (wayland && WaylandReachable() && TryDriver("wayland"));
         if (!ok) {
             std::string where = x11 ? std::string("DISPLAY=") + std::getenv("DISPLAY")
                                     : std::string("WAYLAND_DISPLAY=") + std::getenv("WAYLAND_DISPLAY");
+            const char* why = (!x11 && !WaylandReachable()) ? "XDG_RUNTIME_DIR is not set" : SDL_GetError();
             std::fprintf(stderr, "cannot open a window: cannot connect to the display %s (%s)\n",
-                         where.c_str(), SDL_GetError());
+                         where.c_str(), why);
             return false;
         }
     }

@@ -35,8 +35,10 @@ LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 
 struct NoDisplayCase {
     const char* name;
-    const char* display;  // null: unset
-    const char* said;     // the start of the one line
+    const char* display;     // null: unset
+    const char* wayland;     // WAYLAND_DISPLAY; null: unset
+    const char* runtimeDir;  // XDG_RUNTIME_DIR; null: unset
+    const char* said;        // the start of the one line
 };
 
 void PrintTo(const NoDisplayCase& c, std::ostream* out) { *out << c.name; }
@@ -48,8 +50,15 @@ TEST_P(SdlBackendWithoutDisplay, GivesNoWindowAndOneLineSayingWhy) {
     SavedEnvironment display("DISPLAY");
     SavedEnvironment wayland("WAYLAND_DISPLAY");
     SavedEnvironment driver("SDL_VIDEODRIVER");
+    SavedEnvironment runtimeDir("XDG_RUNTIME_DIR");
     if (c.display != nullptr) {
         setenv("DISPLAY", c.display, 1);
+    }
+    if (c.wayland != nullptr) {
+        setenv("WAYLAND_DISPLAY", c.wayland, 1);
+    }
+    if (c.runtimeDir != nullptr) {
+        setenv("XDG_RUNTIME_DIR", c.runtimeDir, 1);
     }
     HINSTANCE instance = GetModuleHandleA(nullptr);
     WNDCLASSEXA record = {};
@@ -76,12 +85,21 @@ TEST_P(SdlBackendWithoutDisplay, GivesNoWindowAndOneLineSayingWhy) {
 INSTANTIATE_TEST_SUITE_P(
     Desktop, SdlBackendWithoutDisplay,
     ::testing::Values(
-        NoDisplayCase{"Unset", nullptr, "cannot open a window: no display (DISPLAY is not set)\n"},
-        NoDisplayCase{"Empty", "", "cannot open a window: no display (DISPLAY is not set)\n"},
+        NoDisplayCase{"Unset", nullptr, nullptr, nullptr,
+                      "cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n"},
+        NoDisplayCase{"Empty", "", "", nullptr,
+                      "cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n"},
         // No server listens there, so the x11 driver cannot start; SDL must not then
         // fall back to a driver that shows nothing.
-        NoDisplayCase{"NobodyThere", ":9973",
-                      "cannot open a window: cannot connect to the display DISPLAY=:9973"}),
+        NoDisplayCase{"NobodyThere", ":9973", nullptr, nullptr,
+                      "cannot open a window: cannot connect to the display DISPLAY=:9973"},
+        // A relative Wayland name without XDG_RUNTIME_DIR: libwayland would add a line
+        // of its own.
+        NoDisplayCase{"WaylandWithoutRuntimeDir", nullptr, "wayland-9973", nullptr,
+                      "cannot open a window: cannot connect to the display WAYLAND_DISPLAY=wayland-9973 "
+                      "(XDG_RUNTIME_DIR is not set)\n"},
+        NoDisplayCase{"WaylandNobodyThere", nullptr, "wayland-9973", "/nonexistent-stakko-runtime",
+                      "cannot open a window: cannot connect to the display WAYLAND_DISPLAY=wayland-9973"}),
     [](const ::testing::TestParamInfo<NoDisplayCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
