@@ -1,0 +1,116 @@
+# Sourced by the real-window test scripts: a scratch folder, an X server of the script's
+# own (Xvfb), the program started in it, and the checks of its run log.
+# The sourcing script sets `program` (the path of build/stakko) and `source_dir` first.
+
+# In a sanitized build, what system libraries keep until exit is not the program's leak,
+# and the list of what was suppressed is not the program's output.
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$source_dir/tests/app/lsan.supp}:print_suppressions=0"
+
+work=$(mktemp -d /tmp/stakko-session-XXXXXX)
+xvfb_pid=""
+app_pid=""
+status=""
+
+fail() {
+  echo "FAIL: $*" >&2
+  for f in stdout stderr log.txt; do
+    [ -f "$work/run/$f" ] && { echo "--- $f" >&2; cat -A "$work/run/$f" >&2; }
+  done
+  exit 1
+}
+
+session_cleanup() {
+  if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then
+    kill -KILL "$app_pid" 2>/dev/null || true
+  fi
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  chmod -R u+rwX "$work" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap session_cleanup EXIT
+
+# The program's working folder; stdout and stderr are kept beside what it writes.
+mkdir "$work/run"
+
+start_xvfb() {
+  for tool in Xvfb xdotool; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps.sh installs it)"
+  done
+  # Xvfb picks a free display number itself and writes it once it accepts connections.
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    sleep 0.1
+  done
+  [ -s "$work/display" ] || fail "Xvfb gave no display number"
+  export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+  unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+  xdotool getdisplaygeometry >/dev/null 2>&1 || fail "cannot talk to the X server on $DISPLAY"
+}
+
+# start_program [COMMAND PREFIX...]: the program in $work/run, in the background.
+start_program() {
+  ( cd "$work/run" && exec "$@" "$program" >"$work/run/stdout" 2>"$work/run/stderr" ) &
+  app_pid=$!
+}
+
+running() { [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; }
+
+# Sets `window` to the program's visible main window, or fails.
+wait_for_window() {
+  window=""
+  for _ in $(seq 200); do
+    window=$(xdotool search --onlyvisible --name '^Project Stakko DX$' 2>/dev/null | head -n 1 || true)
+    [ -n "$window" ] && return 0
+    running || break
+    sleep 0.1
+  done
+  if ! running; then
+    wait_for_exit 1
+    fail "the program ended with exit code $status before showing its window"
+  fi
+  fail "no window titled \"Project Stakko DX\" was shown within 20 seconds"
+}
+
+# wait_for_exit SECONDS: sets `status` to the exit code, or fails if it runs on.
+wait_for_exit() {
+  for _ in $(seq $(( $1 * 10 ))); do
+    running || break
+    sleep 0.1
+  done
+  running && fail "the program did not end within $1 seconds"
+  status=0
+  wait "$app_pid" || status=$?
+  app_pid=""
+}
+
+# The log of a run that started fully: every line ends in CR LF, the start-up finished,
+# and the last eight lines are the statistics, in order, with frames counted and an end
+# time taken. Sets `frames`.
+check_full_run_log() {
+  local log=$work/run/log.txt
+  [ -f "$log" ] || fail "no log.txt"
+  local -a lines
+  mapfile -t lines < <(sed 's/\r$//' "$log")
+  [ "$(grep -c $'\r$' "$log")" -eq "${#lines[@]}" ] || fail "a log line does not end in CR LF"
+  [ "${#lines[@]}" -ge 9 ] || fail "the log has only ${#lines[@]} lines"
+  local captions=("Statistics:" $'\tStart Time (ms): ' $'\tEnd Time (ms): ' $'\tDuration (s): '
+                  $'\tTotal Frame Count: ' $'\tAverage FPS: ' $'\tTotal Polygons: '
+                  $'\tAverage Polygons per Frame: ')
+  local first=$(( ${#lines[@]} - 8 )) i line
+  for i in "${!captions[@]}"; do
+    line=${lines[$((first + i))]}
+    [[ "$line" == "${captions[$i]}"* ]] || fail "statistics line $((i + 1)) is \"$line\""
+    [ "$i" -eq 0 ] || [[ "${line#*: }" =~ ^-?[0-9]+$ ]] || fail "statistics line $((i + 1)) holds no number: \"$line\""
+  done
+  [ "${lines[$((first - 1))]}" = "InitialiseGame Finished OK" ] || fail "the start-up did not finish"
+  frames=${lines[$((first + 4))]#*: }
+  [ "$frames" -gt 0 ] || fail "no frame was counted"
+  [ "${lines[$((first + 2))]#*: }" != "0" ] || fail "no end time was taken: the loop never ran"
+  [ "${lines[$((first + 6))]#*: }" != "0" ] || fail "no polygon was counted"
+}
