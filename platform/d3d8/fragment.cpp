@@ -59,8 +59,10 @@ uint32_t Operate(DWORD op, uint32_t a, uint32_t b) {
 }
 
 inline uint32_t RoundChannel(float value) {
-    const float rounded = std::floor(value + 0.5f);
-    return rounded <= 0.0f ? 0u : rounded >= 255.0f ? 255u : static_cast<uint32_t>(rounded);
+    // Truncating value + 0.5 rounds half up for the values that are not clamped.
+    if (!(value > 0.0f)) return 0;
+    if (value >= 254.5f) return 255;
+    return static_cast<uint32_t>(value + 0.5f);
 }
 
 int Address(int64_t i, int size, DWORD mode, bool* outside) {
@@ -175,41 +177,28 @@ uint32_t CombineStage(const PixelSetup& p, uint32_t diffuse, uint32_t specular, 
 void GeneralSpan(const PixelSetup& p, const TriangleSetup& t, int y, int xBegin, int xEnd) {
     RenderTarget& rt = *p.target;
     if (rt.RowPending(y)) rt.ResolveRow(y);
-    const float fx = static_cast<float>(xBegin) - t.x0;
     const float fy = static_cast<float>(y) - t.y0;
-    auto start = [fx, fy](const Plane& plane) { return plane.at0 + plane.dx * fx + plane.dy * fy; };
-
-    const float z0 = start(t.z);
-    float diffuse0[4];
-    float specular0[3];
-    for (int c = 0; c < 4; ++c) diffuse0[c] = start(t.diffuse[c]);
-    for (int c = 0; c < 3; ++c) specular0[c] = start(t.specular[c]);
-    const float q0 = start(t.q);
-    float u0 = start(t.u);
-    float v0 = start(t.v);
-    float du = t.u.dx;
-    float dv = t.v.dx;
-    bool perPixelDivide = false;
-    if (p.textureUsed && t.perspective) {
-        if (t.q.dx == 0.0f) {
-            // 1/w is constant along this row (a face level with the row): u and v are
-            // linear along it, one division serves the span.
-            u0 = u0 / q0;
-            v0 = v0 / q0;
-            du = du / q0;
-            dv = dv / q0;
-        } else {
-            perPixelDivide = true;
-        }
-    }
+    const float zBase = RowBase(t.z, fy);
+    float diffuseBase[4];
+    float specularBase[3];
+    for (int c = 0; c < 4; ++c) diffuseBase[c] = RowBase(t.diffuse[c], fy);
+    for (int c = 0; c < 3; ++c) specularBase[c] = RowBase(t.specular[c], fy);
+    const float qBase = RowBase(t.q, fy);
+    const float uBase = RowBase(t.u, fy);
+    const float vBase = RowBase(t.v, fy);
+    // Where 1/w does not change along the row (a face level with the row), one division
+    // serves the whole span.
+    const bool perspective = p.textureUsed && t.perspective;
+    const bool rowConstantQ = perspective && t.q.dx == 0.0f;
+    const float inverseQ = rowConstantQ ? 1.0f / qBase : 0.0f;
 
     uint8_t* colourRow = rt.ColourRow(y);
     float* depthRow = p.depthTest ? rt.DepthRow(y) : nullptr;
     for (int x = xBegin; x < xEnd; ++x) {
-        const float i = static_cast<float>(x - xBegin);
+        const float fx = static_cast<float>(x) - t.x0;
         float depth = 0.0f;
         if (p.depthTest) {
-            depth = rt.StoredDepth(z0 + i * t.z.dx);
+            depth = rt.StoredDepth(ValueAt(t.z, zBase, fx));
             if (!Compare(p.depthFunc, depth, depthRow[x])) continue;
         }
         uint32_t diffuse;
@@ -218,24 +207,25 @@ void GeneralSpan(const PixelSetup& p, const TriangleSetup& t, int y, int xBegin,
             diffuse = t.diffuseArgb;
             specular = t.specularArgb;
         } else {
-            diffuse = (RoundChannel(diffuse0[3] + i * t.diffuse[3].dx) << 24) |
-                      (RoundChannel(diffuse0[0] + i * t.diffuse[0].dx) << 16) |
-                      (RoundChannel(diffuse0[1] + i * t.diffuse[1].dx) << 8) |
-                      RoundChannel(diffuse0[2] + i * t.diffuse[2].dx);
-            specular = (RoundChannel(specular0[0] + i * t.specular[0].dx) << 16) |
-                       (RoundChannel(specular0[1] + i * t.specular[1].dx) << 8) |
-                       RoundChannel(specular0[2] + i * t.specular[2].dx);
+            diffuse = (RoundChannel(ValueAt(t.diffuse[3], diffuseBase[3], fx)) << 24) |
+                      (RoundChannel(ValueAt(t.diffuse[0], diffuseBase[0], fx)) << 16) |
+                      (RoundChannel(ValueAt(t.diffuse[1], diffuseBase[1], fx)) << 8) |
+                      RoundChannel(ValueAt(t.diffuse[2], diffuseBase[2], fx));
+            specular = (RoundChannel(ValueAt(t.specular[0], specularBase[0], fx)) << 16) |
+                       (RoundChannel(ValueAt(t.specular[1], specularBase[1], fx)) << 8) |
+                       RoundChannel(ValueAt(t.specular[2], specularBase[2], fx));
         }
         uint32_t texel = 0xFFFFFFFF;
         if (p.textureUsed) {
-            float u, v;
-            if (perPixelDivide) {
-                const float q = q0 + i * t.q.dx;
-                u = (u0 + i * du) / q;
-                v = (v0 + i * dv) / q;
-            } else {
-                u = u0 + i * du;
-                v = v0 + i * dv;
+            float u = ValueAt(t.u, uBase, fx);
+            float v = ValueAt(t.v, vBase, fx);
+            if (rowConstantQ) {
+                u *= inverseQ;
+                v *= inverseQ;
+            } else if (perspective) {
+                const float q = ValueAt(t.q, qBase, fx);
+                u /= q;
+                v /= q;
             }
             texel = SampleTexture(p, u, v);
         }

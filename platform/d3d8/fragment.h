@@ -67,7 +67,17 @@ struct TriangleSetup {
     // The stored pixel when nothing varies over the triangle but depth (flatColour and
     // no texture read); set by ChooseSpan.
     uint32_t flatPixel;
+    // The columns of pixel centres the triangle can cover, [columnBegin, columnEnd).
+    int columnBegin, columnEnd;
+    // Per-triangle data a span routine prepared in ChooseSpan (fragment_avx2.cpp).
+    const void* prepared;
 };
+
+// The two steps of a Plane's value (see pipeline.h): the row's base, then the pixel's.
+inline float RowBase(const Plane& plane, float fromY0) { return plane.at0 + plane.dy * fromY0; }
+inline float ValueAt(const Plane& plane, float rowBase, float fromX0) {
+    return rowBase + plane.dx * fromX0;
+}
 
 // Draws the pixels [xBegin, xEnd) of row y. The kind is chosen per triangle.
 using SpanFunction = void (*)(const PixelSetup& pixel, const TriangleSetup& triangle, int y,

@@ -30,6 +30,12 @@ inline bool Passes(DWORD func, float z, float stored) {
     }
 }
 
+// floor(value) for |value| < 2^31: truncate, then step down where that rounded up.
+inline int FloorToInt(float value) {
+    const int truncated = static_cast<int>(value);
+    return truncated - (value < static_cast<float>(truncated) ? 1 : 0);
+}
+
 template <bool Quantised>
 inline float StoredDepth(float z, float scale) {
     z = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
@@ -65,32 +71,29 @@ inline void RunSpan(RenderTarget& rt, int y, int xBegin, int xEnd, Loop&& loop) 
 }
 
 // The part every loop shares: depth per pixel, and the select of colour and depth.
-// Colour(x, i) gives the pixel's stored colour.
+// colour(fx) gives the stored colour of the pixel whose x is t.x0 + fx.
 template <class Pixel, DepthKind Kind, bool Write, bool Quantised, class Colour>
-inline void DepthLoop(const PixelSetup& p, const TriangleSetup& t, int y, int xBegin, int from,
-                      int to, bool fresh, Colour&& colour) {
+inline void DepthLoop(const PixelSetup& p, const TriangleSetup& t, int y, int from, int to, bool fresh,
+                      Colour&& colour) {
     RenderTarget& rt = *p.target;
     Pixel* pixels = reinterpret_cast<Pixel*>(rt.ColourRow(y));
     const bool hasDepth = rt.depth != nullptr;
     float* depths = hasDepth ? rt.DepthRow(y) : nullptr;
-    const float fx = static_cast<float>(xBegin) - t.x0;
-    const float fy = static_cast<float>(y) - t.y0;
-    const float z0 = t.z.at0 + t.z.dx * fx + t.z.dy * fy;
-    const float dz = t.z.dx;
+    const float zBase = RowBase(t.z, static_cast<float>(y) - t.y0);
     const float scale = rt.depthScale;
     const DWORD func = p.depthFunc;
     if constexpr (Kind == DepthKind::None) {
-        for (int x = from; x < to; ++x) pixels[x] = colour(x, static_cast<float>(x - xBegin));
+        for (int x = from; x < to; ++x) pixels[x] = colour(static_cast<float>(x) - t.x0);
         if (fresh && hasDepth) {
             const float cleared = rt.pendingDepth;
             for (int x = from; x < to; ++x) depths[x] = cleared;
         }
     } else if (!fresh) {
         for (int x = from; x < to; ++x) {
-            const float i = static_cast<float>(x - xBegin);
-            const float z = StoredDepth<Quantised>(z0 + i * dz, scale);
+            const float fx = static_cast<float>(x) - t.x0;
+            const float z = StoredDepth<Quantised>(ValueAt(t.z, zBase, fx), scale);
             const bool pass = Passes<Kind>(func, z, depths[x]);
-            const Pixel c = colour(x, i);
+            const Pixel c = colour(fx);
             pixels[x] = pass ? c : pixels[x];
             if constexpr (Write) depths[x] = pass ? z : depths[x];
         }
@@ -98,10 +101,10 @@ inline void DepthLoop(const PixelSetup& p, const TriangleSetup& t, int y, int xB
         const Pixel clearedColour = static_cast<Pixel>(rt.pendingColour);
         const float cleared = rt.pendingDepth;
         for (int x = from; x < to; ++x) {
-            const float i = static_cast<float>(x - xBegin);
-            const float z = StoredDepth<Quantised>(z0 + i * dz, scale);
+            const float fx = static_cast<float>(x) - t.x0;
+            const float z = StoredDepth<Quantised>(ValueAt(t.z, zBase, fx), scale);
             const bool pass = Passes<Kind>(func, z, cleared);
-            const Pixel c = colour(x, i);
+            const Pixel c = colour(fx);
             pixels[x] = pass ? c : clearedColour;
             depths[x] = (Write && pass) ? z : cleared;
         }
@@ -112,28 +115,27 @@ template <class Pixel, DepthKind Kind, bool Write, bool Quantised>
 void FlatSpan(const PixelSetup& p, const TriangleSetup& t, int y, int xBegin, int xEnd) {
     const Pixel value = static_cast<Pixel>(t.flatPixel);
     RunSpan(*p.target, y, xBegin, xEnd, [&](int from, int to, bool fresh) {
-        DepthLoop<Pixel, Kind, Write, Quantised>(p, t, y, xBegin, from, to, fresh,
-                                                 [value](int, float) { return value; });
+        DepthLoop<Pixel, Kind, Write, Quantised>(p, t, y, from, to, fresh, [value](float) { return value; });
     });
 }
 
 template <bool Modulate, DepthKind Kind, bool Write, bool Quantised>
 void TextureSpan(const PixelSetup& p, const TriangleSetup& t, int y, int xBegin, int xEnd) {
     const TextureView& texture = p.texture;
-    const float fx = static_cast<float>(xBegin) - t.x0;
     const float fy = static_cast<float>(y) - t.y0;
-    const float u0 = t.u.at0 + t.u.dx * fx + t.u.dy * fy;
-    const float v0 = t.v.at0 + t.v.dx * fx + t.v.dy * fy;
-    const float du = t.u.dx;
-    const float dv = t.v.dx;
+    const float uBase = RowBase(t.u, fy);
+    const float vBase = RowBase(t.v, fy);
     const float width = static_cast<float>(texture.width);
     const float height = static_cast<float>(texture.height);
     // Texel indices are taken in 32-bit integers; a span reaching beyond that range
     // (a texture repeated a billion times) goes the general way.
-    const float last = static_cast<float>(xEnd - 1 - xBegin);
+    const float firstX = static_cast<float>(xBegin) - t.x0;
+    const float lastX = static_cast<float>(xEnd - 1) - t.x0;
     const float limit = 1073741824.0f;
-    if (!(std::fabs(u0 * width) < limit && std::fabs((u0 + last * du) * width) < limit &&
-          std::fabs(v0 * height) < limit && std::fabs((v0 + last * dv) * height) < limit)) {
+    if (!(std::fabs(ValueAt(t.u, uBase, firstX) * width) < limit &&
+          std::fabs(ValueAt(t.u, uBase, lastX) * width) < limit &&
+          std::fabs(ValueAt(t.v, vBase, firstX) * height) < limit &&
+          std::fabs(ValueAt(t.v, vBase, lastX) * height) < limit)) {
         GeneralSpan(p, t, y, xBegin, xEnd);
         return;
     }
@@ -144,9 +146,10 @@ void TextureSpan(const PixelSetup& p, const TriangleSetup& t, int y, int xBegin,
     const uint32_t alphaOr = texture.alphaOr;
     const uint32_t diffuse = t.diffuseArgb;
     const uint32_t dr = (diffuse >> 16) & 0xFF, dg = (diffuse >> 8) & 0xFF, db = diffuse & 0xFF;
-    auto colour = [=](int, float i) -> uint32_t {
-        const int s = static_cast<int>(std::floor((u0 + i * du) * width)) & wrapU;
-        const int r = static_cast<int>(std::floor((v0 + i * dv) * height)) & wrapV;
+    const Plane pu = t.u, pv = t.v;
+    auto colour = [=](float fx) -> uint32_t {
+        const int s = FloorToInt(ValueAt(pu, uBase, fx) * width) & wrapU;
+        const int r = FloorToInt(ValueAt(pv, vBase, fx) * height) & wrapV;
         const uint32_t texel = texels[r * pitch + s] | alphaOr;
         if constexpr (Modulate) {
             return (Mul255((texel >> 16) & 0xFF, dr) << 16) | (Mul255((texel >> 8) & 0xFF, dg) << 8) |
@@ -156,7 +159,7 @@ void TextureSpan(const PixelSetup& p, const TriangleSetup& t, int y, int xBegin,
         }
     };
     RunSpan(*p.target, y, xBegin, xEnd, [&](int from, int to, bool fresh) {
-        DepthLoop<uint32_t, Kind, Write, Quantised>(p, t, y, xBegin, from, to, fresh, colour);
+        DepthLoop<uint32_t, Kind, Write, Quantised>(p, t, y, from, to, fresh, colour);
     });
 }
 
@@ -199,16 +202,31 @@ struct Selected {
     static constexpr SpanFunction run = TextureSpan<false, Kind, Write, Quantised>;
 };
 
+bool g_allowVectorSpans = true;
+
 }  // namespace
 
+bool UseVectorSpans() {
+    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+    return hasAvx2 && g_allowVectorSpans;
+}
+
+void AllowVectorSpans(bool allow) { g_allowVectorSpans = allow; }
+
 SpanFunction ChooseFlatSpan(const PixelSetup& p) {
+    if (UseVectorSpans()) {
+        if (SpanFunction span = ChooseFlatSpanAvx2(p)) return span;
+    }
     return p.target->bytesPerPixel == 4 ? ChooseDepth<Flat32>(p) : ChooseDepth<Flat16>(p);
 }
 
-SpanFunction ChooseTextureSpan(const PixelSetup& p, const TriangleSetup& t, bool selectTexture) {
+SpanFunction ChooseTextureSpan(const PixelSetup& p, TriangleSetup& t, bool selectTexture) {
     // Modulating by white changes nothing: a*255/255 rounds back to a.
-    if (selectTexture || (t.diffuseArgb & 0x00FFFFFF) == 0x00FFFFFF) return ChooseDepth<Selected>(p);
-    return ChooseDepth<Modulated>(p);
+    const bool modulate = !selectTexture && (t.diffuseArgb & 0x00FFFFFF) != 0x00FFFFFF;
+    if (UseVectorSpans()) {
+        if (SpanFunction span = ChooseTextureSpanAvx2(p, t, modulate)) return span;
+    }
+    return modulate ? ChooseDepth<Modulated>(p) : ChooseDepth<Selected>(p);
 }
 
 }  // namespace d3d8

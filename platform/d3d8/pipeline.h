@@ -52,11 +52,14 @@ struct ScreenVertex {
     float specular[3];
 };
 
-// A value that varies linearly over a triangle in screen space:
-// value(x, y) = at0 + dx * (x - x0) + dy * (y - y0), with (x0, y0) the triangle's first
-// vertex (see TriangleSetup). Referring to a vertex, not to the origin, keeps precision
-// for triangles far from the origin; all three zero-difference attributes give exactly
-// zero gradients, so a constant stays exactly constant.
+// A value that varies linearly over a triangle in screen space, with (x0, y0) the
+// triangle's first vertex (see TriangleSetup):
+//     value(x, y) = (at0 + dy * (y - y0)) + dx * (x - x0)
+// evaluated in exactly that order (RowBase, then ValueAt in fragment.h), in float. The
+// value of a pixel thus depends only on the triangle and the pixel, never on where its
+// span starts, and every loop computes it with the same roundings. Referring to a
+// vertex rather than the origin keeps precision far from the origin, and three equal
+// vertex values give gradients of exactly zero, so a constant stays exactly constant.
 struct Plane {
     float at0;
     float dx;

@@ -1,6 +1,9 @@
 // setup.cpp: divide, viewport, and triangle set-up.
 #include "d3d8/setup.h"
 
+#include <xmmintrin.h>
+
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -31,8 +34,9 @@ void ToScreen(const ClipVertex& in, const ViewportMap& map, ScreenVertex* out) {
     const float q = 1.0f / in.w;
     const float x = map.centreX + in.x * q * map.halfWidth;
     const float y = map.centreY - in.y * q * map.halfHeight;
-    out->x = static_cast<int32_t>(std::lrint(x * kSubPixelScale));
-    out->y = static_cast<int32_t>(std::lrint(y * kSubPixelScale));
+    // Round to nearest (even), as lrint does, without the library call.
+    out->x = _mm_cvtss_si32(_mm_set_ss(x * kSubPixelScale));
+    out->y = _mm_cvtss_si32(_mm_set_ss(y * kSubPixelScale));
     out->z = map.minZ + in.z * q * map.rangeZ;
     out->q = q;
     out->u = in.u;
@@ -105,6 +109,11 @@ void SetupAttributes(const PixelSetup& pixel, const ScreenVertex& a, const Scree
         t->diffuseArgb = t->specularArgb = 0;
     }
     t->flatPixel = 0;
+    const int32_t minX = std::min({a.x, b.x, c.x});
+    const int32_t maxX = std::max({a.x, b.x, c.x});
+    t->columnBegin = std::max(pixel.scissor.left, (minX + kSubPixelScale - 1) >> kSubPixelBits);
+    t->columnEnd = std::min(pixel.scissor.right, (maxX >> kSubPixelBits) + 1);
+    t->prepared = nullptr;
 }
 
 void DrawTriangle(const PixelSetup& pixel, const ScreenVertex& a, const ScreenVertex& b,

@@ -1,6 +1,8 @@
 // device_fixture.cpp: the shared fixture of the device tests.
 #include "d3d8/device_fixture.h"
 
+#include "d3d8/fragment_fast.h"
+
 namespace d3d8test {
 namespace {
 
@@ -47,6 +49,7 @@ void DeviceTest::SetUp() {
 void DeviceTest::TearDown() {
     ReleaseDevice();
     d3d8::ForceGeneralSpans(false);
+    d3d8::AllowVectorSpans(true);
     d3d8::testing::Reset();
     EXPECT_EQ(d3d8::testing::LiveObjectCount(), liveAtStart_) << "objects of the layer leaked";
 }

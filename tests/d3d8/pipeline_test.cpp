@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "d3d8/device_fixture.h"
+#include "d3d8/fragment_fast.h"
 #include "d3d8/render_target_access.h"
 
 namespace {
@@ -484,7 +485,8 @@ TEST_F(Pipeline, BlendCoverageInSixteenBits) {
 // --- The specialised loops against the general one ---
 
 // Random scenes of flat and textured quads at random depths, drawn once with every
-// triangle through the general loop and once as the device chooses: the two images
+// triangle through the general loop, once through the scalar specialised loops and once
+// as the device chooses (eight-pixel loops where the processor has them): the images
 // must be identical, for every target and depth format.
 TEST_F(Pipeline, SpecialisedSpansMatchTheGeneralOne) {
     struct Format {
@@ -493,16 +495,18 @@ TEST_F(Pipeline, SpecialisedSpansMatchTheGeneralOne) {
     const Format formats[] = {{D3DFMT_X8R8G8B8, D3DFMT_D32}, {D3DFMT_X8R8G8B8, D3DFMT_D24X8},
                               {D3DFMT_R5G6B5, D3DFMT_D16}, {D3DFMT_X8R8G8B8, D3DFMT_UNKNOWN}};
     const DWORD funcs[] = {D3DCMP_LESSEQUAL, D3DCMP_LESS, D3DCMP_GREATER, D3DCMP_ALWAYS};
-    std::vector<uint32_t> texels(64);
+    // 32 by 16: wide enough for the loops that read eight neighbouring texels at once.
+    std::vector<uint32_t> texels(32 * 16);
     std::mt19937 random(99);
     for (uint32_t& t : texels) t = random() | 0xFF000000;
     for (const Format& format : formats) {
         for (int scene = 0; scene < 12; ++scene) {
             SCOPED_TRACE("format " + std::to_string(format.colour) + "/" + std::to_string(format.depth) +
                          " scene " + std::to_string(scene));
-            std::vector<uint32_t> images[2];
-            for (int pass = 0; pass < 2; ++pass) {
+            std::vector<uint32_t> images[3];
+            for (int pass = 0; pass < 3; ++pass) {
                 d3d8::ForceGeneralSpans(pass == 0);
+                d3d8::AllowVectorSpans(pass == 2);
                 std::mt19937 r(1000 + scene);
                 std::uniform_real_distribution<float> position(-6.0f, 22.0f), depth(0.05f, 0.95f),
                     coordinate(-3.0f, 3.0f);
@@ -514,7 +518,7 @@ TEST_F(Pipeline, SpecialisedSpansMatchTheGeneralOne) {
                 device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
                 device_->Clear(0, nullptr, D3DCLEAR_TARGET | (format.depth ? D3DCLEAR_ZBUFFER : 0),
                                0xFF203040, 0.9f, 0);
-                IDirect3DTexture8* texture = MakeTexture(8, 8, texels);
+                IDirect3DTexture8* texture = MakeTexture(32, 16, texels);
                 for (int n = 0; n < 10; ++n) {
                     device_->SetRenderState(D3DRS_ZFUNC, funcs[r() % 4]);
                     device_->SetRenderState(D3DRS_ZWRITEENABLE, r() % 4 != 0);
@@ -525,7 +529,10 @@ TEST_F(Pipeline, SpecialisedSpansMatchTheGeneralOne) {
                     const DWORD colour = r() % 3 == 0 ? 0xFFFFFFFF : (r() | 0xFF000000);
                     const float z = depth(r);
                     const float x0 = position(r), y0 = position(r), x1 = position(r), y1 = position(r);
-                    const float u0 = coordinate(r), v0 = coordinate(r), u1 = coordinate(r), v1 = coordinate(r);
+                    // Magnified, near one to one, and minified.
+                    const float scale = (r() % 3 == 0) ? 0.1f : (r() % 2 == 0) ? 0.5f : 2.0f;
+                    const float u0 = coordinate(r), v0 = coordinate(r);
+                    const float u1 = u0 + scale * coordinate(r), v1 = v0 + scale * coordinate(r);
                     auto at = [&](float px, float py, float u, float v) {
                         return TexturedVertex{ClipX(px), ClipY(py), z, colour, u, v};
                     };
@@ -537,7 +544,8 @@ TEST_F(Pipeline, SpecialisedSpansMatchTheGeneralOne) {
                 device_->SetTexture(0, nullptr);
                 texture->Release();
             }
-            ASSERT_EQ(images[0], images[1]);
+            ASSERT_EQ(images[0], images[1]) << "scalar loops";
+            ASSERT_EQ(images[0], images[2]) << "vector loops";
         }
     }
 }
