@@ -6,6 +6,7 @@
 #include <win32_testing.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -46,10 +47,22 @@ TEST(LongRun, HundredThousandFramesKeepMemoryFlat) {
         }
         long warm = ResidentKilobytes();
         ASSERT_GT(warm, 0);
+        // Sampled all along, not only at the end: memory that grows and is then given back
+        // in one piece is still a pile-up while the program runs.
+        long highest = warm;
         for (int frame = 2000; frame < 100000; ++frame) {
             session.game->Render();
+            if ((frame + 1) % 5000 == 0) {
+                highest = std::max(highest, ResidentKilobytes());
+            }
         }
         long end = ResidentKilobytes();
+        std::printf("resident memory: %ld kB after 2,000 frames, at most %ld kB, %ld kB after 100,000\n",
+                    warm, highest, end);
+        RecordProperty("ResidentWarmKilobytes", std::to_string(warm));
+        RecordProperty("ResidentHighestKilobytes", std::to_string(highest));
+        RecordProperty("ResidentEndKilobytes", std::to_string(end));
+        EXPECT_LT(highest - warm, 1024) << "resident memory grew from " << warm << " kB to " << highest << " kB";
         EXPECT_LT(end - warm, 1024) << "resident memory grew from " << warm << " kB to " << end << " kB";
         EXPECT_EQ(session.game->frameCount, 100000u);
         EXPECT_EQ(d3dx8::testing::LiveFontObjectCount(), 1);
