@@ -121,11 +121,17 @@ private:
 
     // What a state change invalidates.
     enum Dirty : uint32_t {
-        kDirtyVertex = 1,  // transforms, lights, material, lighting states, FVF
-        kDirtyPixel = 2,   // pixel-side render states, stage states, textures, viewport
+        kDirtyTransform = 1,  // transforms, viewport, lights
+        kDirtyLayout = 2,     // vertex format, texture coordinate set, lighting states
+        kDirtyMaterial = 4,   // the material (the colours lighting starts from)
+        kDirtyPixel = 8,      // pixel-side render states, stage states, textures, viewport
+        kDirtyVertex = kDirtyTransform | kDirtyLayout | kDirtyMaterial,
     };
     void MarkDirty(uint32_t bits) { dirty_ |= bits; }
-    void PrepareVertexSetup();
+    // The parts of the vertex set-up, in the order they depend on each other.
+    void PrepareTransforms();
+    void PrepareLayout();
+    void PrepareMaterial();
     void PreparePixelSetup();
     // Validates the draw's buffers and states; processes vertices [first, first+count)
     // of the stream. False when the draw cannot be made.

@@ -50,7 +50,11 @@ bool Device::PrepareDraw(UINT firstVertex, UINT vertexCount) {
     const uint64_t end = (static_cast<uint64_t>(firstVertex) + vertexCount) * stride;
     if (end > state_.stream->length()) return false;
 
-    if (dirty_ & kDirtyVertex) PrepareVertexSetup();
+    // A cell of the board changes only its material from one draw to the next: that
+    // costs a few multiplications, not a new set of matrices.
+    if (dirty_ & kDirtyTransform) PrepareTransforms();
+    if (dirty_ & kDirtyLayout) PrepareLayout();
+    if (dirty_ & kDirtyVertex) PrepareMaterial();
     if (dirty_ & kDirtyPixel) PreparePixelSetup();
     dirty_ = 0;
     vertexSetup_.stride = static_cast<int>(stride);

@@ -23,29 +23,34 @@
 namespace d3d8 {
 namespace {
 
+// The loops are built from small templates and lambdas; a call left out of line per
+// group of eight pixels costs more than the group's work, so they are always inlined.
+#define ALWAYS_INLINE inline __attribute__((always_inline))
+#define INLINE_LAMBDA __attribute__((always_inline))
+
 enum class DepthKind { None, LessEqual, Other };
 
-inline __m256 Lanes() { return _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7); }
+ALWAYS_INLINE __m256 Lanes() { return _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7); }
 
 // x - x0 of the eight pixels of the group at xGroup, as ValueAt wants it.
-inline __m256 FromX0(int xGroup, float x0) {
+ALWAYS_INLINE __m256 FromX0(int xGroup, float x0) {
     return _mm256_sub_ps(_mm256_add_ps(_mm256_set1_ps(static_cast<float>(xGroup)), Lanes()),
                          _mm256_set1_ps(x0));
 }
 
-inline __m256 ValueAt8(const Plane& plane, float rowBase, __m256 fromX0) {
+ALWAYS_INLINE __m256 ValueAt8(const Plane& plane, float rowBase, __m256 fromX0) {
     return _mm256_add_ps(_mm256_set1_ps(rowBase), _mm256_mul_ps(_mm256_set1_ps(plane.dx), fromX0));
 }
 
 // Lanes of the group at xGroup that lie in [from, to).
-inline __m256i SpanMask(int xGroup, int from, int to) {
+ALWAYS_INLINE __m256i SpanMask(int xGroup, int from, int to) {
     const __m256i x = _mm256_add_epi32(_mm256_set1_epi32(xGroup), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     const __m256i afterStart = _mm256_cmpgt_epi32(x, _mm256_set1_epi32(from - 1));
     const __m256i beforeEnd = _mm256_cmpgt_epi32(_mm256_set1_epi32(to), x);
     return _mm256_and_si256(afterStart, beforeEnd);
 }
 
-inline __m256 DepthCompare(DWORD func, __m256 z, __m256 stored) {
+ALWAYS_INLINE __m256 DepthCompare(DWORD func, __m256 z, __m256 stored) {
     switch (func) {
         case D3DCMP_NEVER:
             return _mm256_setzero_ps();
@@ -67,7 +72,7 @@ inline __m256 DepthCompare(DWORD func, __m256 z, __m256 stored) {
 }
 
 template <DepthKind Kind>
-inline __m256 Passes(DWORD func, __m256 z, __m256 stored) {
+ALWAYS_INLINE __m256 Passes(DWORD func, __m256 z, __m256 stored) {
     if constexpr (Kind == DepthKind::None) {
         return _mm256_castsi256_ps(_mm256_set1_epi32(-1));
     } else if constexpr (Kind == DepthKind::LessEqual) {
@@ -78,7 +83,7 @@ inline __m256 Passes(DWORD func, __m256 z, __m256 stored) {
 }
 
 template <bool Quantised>
-inline __m256 StoredDepth8(__m256 z, __m256 scale) {
+ALWAYS_INLINE __m256 StoredDepth8(__m256 z, __m256 scale) {
     z = _mm256_min_ps(_mm256_max_ps(z, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
     if constexpr (Quantised) {
         z = _mm256_round_ps(_mm256_mul_ps(z, scale), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
@@ -89,7 +94,7 @@ inline __m256 StoredDepth8(__m256 z, __m256 scale) {
 // Runs loop(from, to, fresh) over the span, split where it meets the row's pending clear
 // (as RunSpan of fragment_fast.cpp).
 template <class Loop>
-inline void RunSpan(RenderTarget& rt, int y, int xBegin, int xEnd, Loop&& loop) {
+ALWAYS_INLINE void RunSpan(RenderTarget& rt, int y, int xBegin, int xEnd, Loop&& loop) {
     if (!rt.RowPending(y)) {
         loop(xBegin, xEnd, false);
         return;
@@ -116,7 +121,7 @@ inline void RunSpan(RenderTarget& rt, int y, int xBegin, int xEnd, Loop&& loop) 
 // Calls group(x, whole) for the groups of eight covering [from, to): whole is true for
 // the groups wholly inside, which may store without reading what was there.
 template <class Group>
-inline void ForGroups(int from, int to, Group&& group) {
+ALWAYS_INLINE void ForGroups(int from, int to, Group&& group) {
     int x = from & ~7;
     if (x < from || x + 8 > to) {
         group(x, false);
@@ -129,7 +134,7 @@ inline void ForGroups(int from, int to, Group&& group) {
 // The depth and write part every loop shares. colour(xGroup, fromX0) gives the eight
 // stored colours of a group.
 template <DepthKind Kind, bool Write, bool Quantised, class Colour>
-inline void DepthLoop(const PixelSetup& p, const TriangleSetup& t, int y, int from, int to, bool fresh,
+ALWAYS_INLINE void DepthLoop(const PixelSetup& p, const TriangleSetup& t, int y, int from, int to, bool fresh,
                       Colour&& colour) {
     RenderTarget& rt = *p.target;
     uint32_t* pixels = reinterpret_cast<uint32_t*>(rt.ColourRow(y));
@@ -140,7 +145,7 @@ inline void DepthLoop(const PixelSetup& p, const TriangleSetup& t, int y, int fr
     const __m256 clearedDepth = _mm256_set1_ps(rt.pendingDepth);
     const DWORD func = p.depthFunc;
     const float x0 = t.x0;
-    auto store = [=](int x, bool whole, __m256i c, bool depthToo, __m256 z) {
+    auto store = [=](int x, bool whole, __m256i c, bool depthToo, __m256 z) INLINE_LAMBDA {
         __m256i* pixel = reinterpret_cast<__m256i*>(pixels + x);
         if (whole) {
             _mm256_store_si256(pixel, c);
@@ -157,7 +162,7 @@ inline void DepthLoop(const PixelSetup& p, const TriangleSetup& t, int y, int fr
 
     if constexpr (Kind == DepthKind::None) {
         const bool clearDepth = fresh && depths;
-        ForGroups(from, to, [&](int x, bool whole) {
+        ForGroups(from, to, [&](int x, bool whole) INLINE_LAMBDA {
             store(x, whole, colour(x, FromX0(x, x0)), clearDepth, clearedDepth);
         });
     } else {
@@ -167,15 +172,15 @@ inline void DepthLoop(const PixelSetup& p, const TriangleSetup& t, int y, int fr
             const bool pass = _mm256_movemask_ps(Passes<Kind>(func, z, clearedDepth)) != 0;
             const __m256 newDepth = pass && Write ? z : clearedDepth;
             if (pass) {
-                ForGroups(from, to, [&](int x, bool whole) { store(x, whole, colour(x, FromX0(x, x0)), true, newDepth); });
+                ForGroups(from, to, [&](int x, bool whole) INLINE_LAMBDA { store(x, whole, colour(x, FromX0(x, x0)), true, newDepth); });
             } else {
-                ForGroups(from, to, [&](int x, bool whole) { store(x, whole, clearedColour, true, newDepth); });
+                ForGroups(from, to, [&](int x, bool whole) INLINE_LAMBDA { store(x, whole, clearedColour, true, newDepth); });
             }
             return;
         }
         if (fresh) {
             // Pending pixels take the cleared values unless the new ones pass.
-            ForGroups(from, to, [&](int x, bool whole) {
+            ForGroups(from, to, [&](int x, bool whole) INLINE_LAMBDA {
                 const __m256 fromX0 = FromX0(x, x0);
                 const __m256 z = StoredDepth8<Quantised>(ValueAt8(t.z, zBase, fromX0), scale);
                 const __m256 pass = Passes<Kind>(func, z, clearedDepth);
@@ -188,7 +193,7 @@ inline void DepthLoop(const PixelSetup& p, const TriangleSetup& t, int y, int fr
         if (t.z.dx == 0.0f) {
             // Depth constant along the row (a face level with it): test one value.
             const __m256 z = StoredDepth8<Quantised>(_mm256_set1_ps(ValueAt(t.z, zBase, 0.0f)), scale);
-            ForGroups(from, to, [&](int x, bool whole) {
+            ForGroups(from, to, [&](int x, bool whole) INLINE_LAMBDA {
                 const __m256 oldDepth = _mm256_load_ps(depths + x);
                 __m256 pass = Passes<Kind>(func, z, oldDepth);
                 if (!whole) pass = _mm256_and_ps(pass, _mm256_castsi256_ps(SpanMask(x, from, to)));
@@ -199,7 +204,7 @@ inline void DepthLoop(const PixelSetup& p, const TriangleSetup& t, int y, int fr
             });
             return;
         }
-        ForGroups(from, to, [&](int x, bool whole) {
+        ForGroups(from, to, [&](int x, bool whole) INLINE_LAMBDA {
             const __m256 fromX0 = FromX0(x, x0);
             const __m256 z = StoredDepth8<Quantised>(ValueAt8(t.z, zBase, fromX0), scale);
             const __m256 oldDepth = _mm256_load_ps(depths + x);
@@ -216,13 +221,13 @@ inline void DepthLoop(const PixelSetup& p, const TriangleSetup& t, int y, int fr
 template <DepthKind Kind, bool Write, bool Quantised>
 void FlatSpan(const PixelSetup& p, const TriangleSetup& t, int y, int xBegin, int xEnd) {
     const __m256i value = _mm256_set1_epi32(static_cast<int>(t.flatPixel));
-    RunSpan(*p.target, y, xBegin, xEnd, [&](int from, int to, bool fresh) {
-        DepthLoop<Kind, Write, Quantised>(p, t, y, from, to, fresh, [value](int, __m256) { return value; });
+    RunSpan(*p.target, y, xBegin, xEnd, [&](int from, int to, bool fresh) INLINE_LAMBDA {
+        DepthLoop<Kind, Write, Quantised>(p, t, y, from, to, fresh, [value](int, __m256) INLINE_LAMBDA { return value; });
     });
 }
 
 // Mul255 of fragment.h on the bytes of every lane: (a*b + 128 + ((a*b + 128) >> 8)) >> 8.
-inline __m256i Modulate(__m256i texels, __m256i colour) {
+ALWAYS_INLINE __m256i Modulate(__m256i texels, __m256i colour) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i round = _mm256_set1_epi16(128);
     __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(texels, zero), colour), round);
@@ -241,7 +246,7 @@ struct TexelGroup {
     int base;
 };
 
-inline void PlanGroup(__m256i s, int wrapU, TexelGroup* group) {
+ALWAYS_INLINE void PlanGroup(__m256i s, int wrapU, TexelGroup* group) {
     // u is monotonic along a row, so the lowest texel is at one end.
     const int s0 = _mm256_extract_epi32(s, 0);
     const int s7 = _mm256_extract_epi32(s, 7);
@@ -253,7 +258,7 @@ inline void PlanGroup(__m256i s, int wrapU, TexelGroup* group) {
     group->column = _mm256_and_si256(s, _mm256_set1_epi32(wrapU));
 }
 
-inline __m256i Fetch(int base, __m256i offset, __m256i column, const uint32_t* row) {
+ALWAYS_INLINE __m256i Fetch(int base, __m256i offset, __m256i column, const uint32_t* row) {
     if (base >= 0) {
         const __m256i window = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + base));
         return _mm256_permutevar8x32_epi32(window, offset);
@@ -329,7 +334,7 @@ void TextureSpan(const PixelSetup& p, const TriangleSetup& t, int y, int xBegin,
         d & 0xFF, (d >> 8) & 0xFF, (d >> 16) & 0xFF, 0, d & 0xFF, (d >> 8) & 0xFF, (d >> 16) & 0xFF, 0,
         d & 0xFF, (d >> 8) & 0xFF, (d >> 16) & 0xFF, 0, d & 0xFF, (d >> 8) & 0xFF, (d >> 16) & 0xFF, 0);
     const __m256i rgb = _mm256_set1_epi32(0x00FFFFFF);
-    auto finish = [=](__m256i texel) {
+    auto finish = [=](__m256i texel) INLINE_LAMBDA {
         if constexpr (Modulated) texel = Modulate(texel, diffuse);
         return _mm256_and_si256(texel, rgb);
     };
@@ -343,8 +348,8 @@ void TextureSpan(const PixelSetup& p, const TriangleSetup& t, int y, int xBegin,
             const int32_t* base = plan->base - (plan->firstColumn >> 3);
             const __m256i* offset = plan->offset - (plan->firstColumn >> 3);
             const __m256i* column = plan->column - (plan->firstColumn >> 3);
-            RunSpan(*p.target, y, xBegin, xEnd, [&](int from, int to, bool fresh) {
-                DepthLoop<Kind, Write, Quantised>(p, t, y, from, to, fresh, [=](int xGroup, __m256) {
+            RunSpan(*p.target, y, xBegin, xEnd, [&](int from, int to, bool fresh) INLINE_LAMBDA {
+                DepthLoop<Kind, Write, Quantised>(p, t, y, from, to, fresh, [=](int xGroup, __m256) INLINE_LAMBDA {
                     const int g = xGroup >> 3;
                     return finish(Fetch(base[g], offset[g], column[g], row));
                 });
@@ -352,8 +357,8 @@ void TextureSpan(const PixelSetup& p, const TriangleSetup& t, int y, int xBegin,
             return;
         }
         const __m256 vw = _mm256_set1_ps(width);
-        RunSpan(*p.target, y, xBegin, xEnd, [&](int from, int to, bool fresh) {
-            DepthLoop<Kind, Write, Quantised>(p, t, y, from, to, fresh, [=](int, __m256 fromX0) {
+        RunSpan(*p.target, y, xBegin, xEnd, [&](int from, int to, bool fresh) INLINE_LAMBDA {
+            DepthLoop<Kind, Write, Quantised>(p, t, y, from, to, fresh, [=](int, __m256 fromX0) INLINE_LAMBDA {
                 TexelGroup group;
                 const __m256 u = ValueAt8(t.u, uBase, fromX0);
                 PlanGroup(_mm256_cvttps_epi32(_mm256_floor_ps(_mm256_mul_ps(u, vw))), wrapU, &group);
@@ -367,8 +372,8 @@ void TextureSpan(const PixelSetup& p, const TriangleSetup& t, int y, int xBegin,
     const __m256i maskV = _mm256_set1_epi32(texture.height - 1);
     const __m256i pitch = _mm256_set1_epi32(texture.pitch);
     const __m256 vw = _mm256_set1_ps(width), vh = _mm256_set1_ps(height);
-    RunSpan(*p.target, y, xBegin, xEnd, [&](int from, int to, bool fresh) {
-        DepthLoop<Kind, Write, Quantised>(p, t, y, from, to, fresh, [=, &t](int, __m256 fromX0) {
+    RunSpan(*p.target, y, xBegin, xEnd, [&](int from, int to, bool fresh) INLINE_LAMBDA {
+        DepthLoop<Kind, Write, Quantised>(p, t, y, from, to, fresh, [=, &t](int, __m256 fromX0) INLINE_LAMBDA {
             const __m256 u = ValueAt8(t.u, uBase, fromX0);
             const __m256 v = ValueAt8(t.v, vBase, fromX0);
             const __m256i s = _mm256_and_si256(_mm256_cvttps_epi32(_mm256_floor_ps(_mm256_mul_ps(u, vw))), maskU);

@@ -31,6 +31,24 @@ inline int64_t FloorDiv(int64_t n, int64_t d) {
     return q;
 }
 
+// floor(n / d) and its remainder for d > 0 and |n| < 2^52, through a division in double
+// (a 64-bit integer division takes several times as long): the quotient it gives is
+// within one or two of the true one, and the remainder puts it right.
+inline void FloorDivide(int64_t n, int64_t d, int64_t* quotient, int64_t* remainder) {
+    int64_t q = static_cast<int64_t>(static_cast<double>(n) / static_cast<double>(d));
+    int64_t r = n - q * d;
+    while (r < 0) {
+        --q;
+        r += d;
+    }
+    while (r >= d) {
+        ++q;
+        r -= d;
+    }
+    *quotient = q;
+    *remainder = r;
+}
+
 // One edge's bound on x, row by row: bound = floor(numerator / divisor), the numerator
 // growing by step each row.
 struct EdgeStepper {
@@ -42,10 +60,8 @@ struct EdgeStepper {
 
     void Start(int64_t numerator, int64_t denominator, int64_t step) {
         divisor = denominator;
-        bound = FloorDiv(numerator, divisor);
-        remainder = numerator - bound * divisor;
-        boundStep = FloorDiv(step, divisor);
-        remainderStep = step - boundStep * divisor;
+        FloorDivide(numerator, divisor, &bound, &remainder);
+        FloorDivide(step, divisor, &boundStep, &remainderStep);
     }
     void Next() {
         bound += boundStep;

@@ -209,7 +209,7 @@ HRESULT WINAPI Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYP
     DWORD& slot = state_.stageStates[stage][index];
     if (slot != value) {
         slot = value;
-        MarkDirty(index == D3DTSS_TEXCOORDINDEX ? (kDirtyVertex | kDirtyPixel) : kDirtyPixel);
+        MarkDirty(index == D3DTSS_TEXCOORDINDEX ? (kDirtyLayout | kDirtyPixel) : kDirtyPixel);
     }
     return D3D_OK;
 }
@@ -244,7 +244,7 @@ HRESULT WINAPI Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX
     D3DMATRIX* slot = TransformSlot(state);
     if (slot == nullptr || matrix == nullptr) return D3DERR_INVALIDCALL;
     *slot = *matrix;
-    MarkDirty(kDirtyVertex);
+    MarkDirty(kDirtyTransform);
     return D3D_OK;
 }
 
@@ -267,7 +267,7 @@ HRESULT WINAPI Device::SetViewport(const D3DVIEWPORT8* viewport) {
         return D3DERR_INVALIDCALL;
     }
     state_.viewport = v;
-    MarkDirty(kDirtyVertex | kDirtyPixel);
+    MarkDirty(kDirtyTransform | kDirtyPixel);
     return D3D_OK;
 }
 
@@ -281,7 +281,7 @@ HRESULT WINAPI Device::SetMaterial(const D3DMATERIAL8* material) {
     if (material == nullptr) return D3DERR_INVALIDCALL;
     if (std::memcmp(&state_.material, material, sizeof(D3DMATERIAL8)) != 0) {
         state_.material = *material;
-        MarkDirty(kDirtyVertex);
+        MarkDirty(kDirtyMaterial);
     }
     return D3D_OK;
 }
@@ -309,7 +309,7 @@ HRESULT WINAPI Device::SetLight(DWORD index, const D3DLIGHT8* light) {
     DeviceState::LightSlot& slot = state_.lights[index];
     slot.light = *light;
     slot.set = true;
-    MarkDirty(kDirtyVertex);
+    MarkDirty(kDirtyTransform | kDirtyMaterial);
     return D3D_OK;
 }
 
@@ -337,7 +337,7 @@ HRESULT WINAPI Device::LightEnable(DWORD index, BOOL enable) {
         slot.set = true;
     }
     slot.enabled = enable != FALSE;
-    MarkDirty(kDirtyVertex);
+    MarkDirty(kDirtyTransform | kDirtyMaterial);
     return D3D_OK;
 }
 
@@ -420,7 +420,7 @@ HRESULT WINAPI Device::SetVertexShader(DWORD handle) {
     if (VertexSize(handle) == 0) return D3DERR_INVALIDCALL;
     if (state_.fvf != handle) {
         state_.fvf = handle;
-        MarkDirty(kDirtyVertex);
+        MarkDirty(kDirtyLayout | kDirtyMaterial);
     }
     return D3D_OK;
 }
@@ -433,9 +433,8 @@ HRESULT WINAPI Device::GetVertexShader(DWORD* handle) {
 
 // --- Derived set-ups ---
 
-void Device::PrepareVertexSetup() {
+void Device::PrepareTransforms() {
     const DeviceState& s = state_;
-    const DWORD* rs = s.renderStates;
     VertexSetup& v = vertexSetup_;
 
     float worldView[4][4];
@@ -447,29 +446,6 @@ void Device::PrepareVertexSetup() {
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c) v.normalMatrix[r][c] = inverse[c][r];
     }
-
-    const int texCoordIndex = static_cast<int>(s.stageStates[0][D3DTSS_TEXCOORDINDEX] & 0xFFFF);
-    LayoutVertex(s.fvf, texCoordIndex, &v);
-    const bool hasDiffuse = (s.fvf & D3DFVF_DIFFUSE) != 0;
-    const bool hasSpecular = (s.fvf & D3DFVF_SPECULAR) != 0;
-    const bool colourVertex = rs[D3DRS_COLORVERTEX] != FALSE;
-
-    v.lighting = rs[D3DRS_LIGHTING] != FALSE;
-    v.specularOn = rs[D3DRS_SPECULARENABLE] != FALSE;
-    v.normalizeNormals = rs[D3DRS_NORMALIZENORMALS] != FALSE;
-    v.localViewer = rs[D3DRS_LOCALVIEWER] != FALSE;
-    auto source = [&](DWORD state) {
-        return colourVertex ? Source(rs[state], hasDiffuse, hasSpecular) : ColourSource::Material;
-    };
-    v.diffuseSource = source(D3DRS_DIFFUSEMATERIALSOURCE);
-    v.specularSource = source(D3DRS_SPECULARMATERIALSOURCE);
-    v.ambientSource = source(D3DRS_AMBIENTMATERIALSOURCE);
-    v.emissiveSource = source(D3DRS_EMISSIVEMATERIALSOURCE);
-    v.material = s.material;
-    const DWORD ambient = rs[D3DRS_AMBIENT];
-    v.globalAmbient[0] = static_cast<float>((ambient >> 16) & 0xFF) / 255.0f;
-    v.globalAmbient[1] = static_cast<float>((ambient >> 8) & 0xFF) / 255.0f;
-    v.globalAmbient[2] = static_cast<float>(ambient & 0xFF) / 255.0f;
 
     v.lights.clear();
     for (const DeviceState::LightSlot& slot : s.lights) {
@@ -507,24 +483,6 @@ void Device::PrepareVertexSetup() {
         v.lights.push_back(p);
     }
 
-    v.materialOnly = v.lighting && !v.normalizeNormals && v.diffuseSource == ColourSource::Material &&
-                     v.ambientSource == ColourSource::Material &&
-                     v.emissiveSource == ColourSource::Material;
-    if (v.materialOnly) {
-        const D3DMATERIAL8& m = s.material;
-        const float ce[3] = {m.Emissive.r, m.Emissive.g, m.Emissive.b};
-        const float ca[3] = {m.Ambient.r, m.Ambient.g, m.Ambient.b};
-        const float cd[3] = {m.Diffuse.r, m.Diffuse.g, m.Diffuse.b};
-        for (int c = 0; c < 3; ++c) v.constantColour[c] = ce[c] + ca[c] * v.globalAmbient[c];
-        v.lightDiffuse.resize(3 * v.lights.size());
-        for (size_t l = 0; l < v.lights.size(); ++l) {
-            for (int c = 0; c < 3; ++c) {
-                v.constantColour[c] += ca[c] * v.lights[l].ambient[c];
-                v.lightDiffuse[3 * l + c] = cd[c] * v.lights[l].diffuse[c];
-            }
-        }
-    }
-
     // The guard band: x and y are clipped only where the screen position would leave a
     // margin of kGuardPixels around the viewport, far enough that hardly anything is
     // ever clipped there and near enough for the rasteriser's fixed point.
@@ -532,6 +490,54 @@ void Device::PrepareVertexSetup() {
     v.guardX = 1.0f + 2.0f * kGuardPixels / static_cast<float>(s.viewport.Width);
     v.guardY = 1.0f + 2.0f * kGuardPixels / static_cast<float>(s.viewport.Height);
     viewportMap_ = MakeViewportMap(s.viewport);
+}
+
+void Device::PrepareLayout() {
+    const DeviceState& s = state_;
+    const DWORD* rs = s.renderStates;
+    VertexSetup& v = vertexSetup_;
+    const int texCoordIndex = static_cast<int>(s.stageStates[0][D3DTSS_TEXCOORDINDEX] & 0xFFFF);
+    LayoutVertex(s.fvf, texCoordIndex, &v);
+    const bool hasDiffuse = (s.fvf & D3DFVF_DIFFUSE) != 0;
+    const bool hasSpecular = (s.fvf & D3DFVF_SPECULAR) != 0;
+    const bool colourVertex = rs[D3DRS_COLORVERTEX] != FALSE;
+
+    v.lighting = rs[D3DRS_LIGHTING] != FALSE;
+    v.specularOn = rs[D3DRS_SPECULARENABLE] != FALSE;
+    v.normalizeNormals = rs[D3DRS_NORMALIZENORMALS] != FALSE;
+    v.localViewer = rs[D3DRS_LOCALVIEWER] != FALSE;
+    auto source = [&](DWORD state) {
+        return colourVertex ? Source(rs[state], hasDiffuse, hasSpecular) : ColourSource::Material;
+    };
+    v.diffuseSource = source(D3DRS_DIFFUSEMATERIALSOURCE);
+    v.specularSource = source(D3DRS_SPECULARMATERIALSOURCE);
+    v.ambientSource = source(D3DRS_AMBIENTMATERIALSOURCE);
+    v.emissiveSource = source(D3DRS_EMISSIVEMATERIALSOURCE);
+    const DWORD ambient = rs[D3DRS_AMBIENT];
+    v.globalAmbient[0] = static_cast<float>((ambient >> 16) & 0xFF) / 255.0f;
+    v.globalAmbient[1] = static_cast<float>((ambient >> 8) & 0xFF) / 255.0f;
+    v.globalAmbient[2] = static_cast<float>(ambient & 0xFF) / 255.0f;
+}
+
+void Device::PrepareMaterial() {
+    VertexSetup& v = vertexSetup_;
+    const D3DMATERIAL8& m = state_.material;
+    v.material = m;
+    v.materialOnly = v.lighting && !v.normalizeNormals && v.diffuseSource == ColourSource::Material &&
+                     v.ambientSource == ColourSource::Material &&
+                     v.emissiveSource == ColourSource::Material;
+    if (!v.materialOnly) return;
+    const float ce[3] = {m.Emissive.r, m.Emissive.g, m.Emissive.b};
+    const float ca[3] = {m.Ambient.r, m.Ambient.g, m.Ambient.b};
+    const float cd[3] = {m.Diffuse.r, m.Diffuse.g, m.Diffuse.b};
+    for (int c = 0; c < 3; ++c) v.constantColour[c] = ce[c] + ca[c] * v.globalAmbient[c];
+    v.lightDiffuse.resize(3 * v.lights.size());
+    for (size_t l = 0; l < v.lights.size(); ++l) {
+        for (int c = 0; c < 3; ++c) {
+            v.constantColour[c] += ca[c] * v.lights[l].ambient[c];
+            v.lightDiffuse[3 * l + c] = cd[c] * v.lights[l].diffuse[c];
+        }
+    }
 }
 
 void Device::PreparePixelSetup() {
