@@ -63,12 +63,10 @@ public:
                 static_cast<size_t>(static_cast<int64_t>(y) * height / clientHeight) * pitchBytes);
             uint32_t* __restrict out = &frame_[static_cast<size_t>(y) * clientWidth];
             if (clientWidth == width) {
-                for (int x = 0; x < clientWidth; ++x) {
-                    out[x] = row[x] & 0x00FFFFFFu;
-                }
+                std::memcpy(out, row, static_cast<size_t>(width) * sizeof(uint32_t));
             } else {
                 for (int x = 0; x < clientWidth; ++x) {
-                    out[x] = row[static_cast<int64_t>(x) * width / clientWidth] & 0x00FFFFFFu;
+                    out[x] = row[static_cast<int64_t>(x) * width / clientWidth];
                 }
             }
         }
@@ -164,7 +162,11 @@ bool GetPresentedFrame(HWND window, std::vector<uint32_t>* pixels, int* width, i
         return false;
     }
     if (pixels != nullptr) {
-        *pixels = native->frame_;
+        // The top byte of a presented pixel is not colour; it is dropped here, on the
+        // rare read, so that presenting stays one plain copy a row.
+        pixels->resize(native->frame_.size());
+        std::transform(native->frame_.begin(), native->frame_.end(), pixels->begin(),
+                       [](uint32_t pixel) { return pixel & 0x00FFFFFFu; });
     }
     if (width != nullptr) {
         *width = native->frameWidth_;
