@@ -12,9 +12,29 @@ Device* Ours(IDirect3DDevice8* device) { return device ? dynamic_cast<Device*>(d
 
 // dst + (src - dst) * weight / 65025, rounded to nearest; weight = coverage * alpha.
 inline uint32_t Mix(uint32_t dst, uint32_t src, uint32_t weight) {
-    const int64_t value = static_cast<int64_t>(dst) * 65025 +
-                          (static_cast<int64_t>(src) - static_cast<int64_t>(dst)) * weight;
-    return static_cast<uint32_t>((value + 32512) / 65025);
+    // dst + (src - dst) * weight / 65025, rounded, written as a weighted sum of two
+    // non-negative terms so that it stays in unsigned 32 bits (at most 255 * 65025) and
+    // the division by a constant becomes a multiply.
+    return (dst * (65025u - weight) + src * weight + 32512u) / 65025u;
+}
+
+// The blend for one pixel format, applied to a row of coverage; full coverage of an
+// opaque colour, the body of every glyph, is a plain store of the colour.
+template <typename Pixel, typename Unpack, typename Pack>
+void BlendRow(Pixel* pixels, const uint8_t* mask, int left, int right, uint32_t alpha, uint32_t colour,
+              Pixel opaque, Unpack unpack, Pack pack) {
+    const uint32_t sr = (colour >> 16) & 0xFF, sg = (colour >> 8) & 0xFF, sb = colour & 0xFF;
+    for (int px = left; px < right; ++px) {
+        const uint32_t weight = mask[px] * alpha;
+        if (weight == 0) continue;
+        if (weight == 65025u) {
+            pixels[px] = opaque;
+            continue;
+        }
+        const uint32_t d = unpack(pixels[px]);
+        pixels[px] = pack((Mix((d >> 16) & 0xFF, sr, weight) << 16) | (Mix((d >> 8) & 0xFF, sg, weight) << 8) |
+                          Mix(d & 0xFF, sb, weight));
+    }
 }
 
 }  // namespace
@@ -53,26 +73,20 @@ void BlendCoverage(IDirect3DDevice8* device, int x, int y, const uint8_t* covera
     if (left >= right || top >= bottom) return;
 
     const uint32_t alpha = colour >> 24;
-    const uint32_t sr = (colour >> 16) & 0xFF, sg = (colour >> 8) & 0xFF, sb = colour & 0xFF;
+    const uint32_t xrgb = colour & 0x00FFFFFFu;
+    const auto layout = rt.layout;
     for (int row = top; row < bottom; ++row) {
         if (rt.RowPending(row)) rt.ResolveRow(row);
         const uint8_t* mask = coverage + static_cast<ptrdiff_t>(row - y) * pitchBytes - x;
         uint8_t* pixels = rt.ColourRow(row);
-        for (int px = left; px < right; ++px) {
-            const uint32_t weight = mask[px] * alpha;
-            if (weight == 0) continue;
-            if (rt.bytesPerPixel == 4) {
-                uint32_t* p = reinterpret_cast<uint32_t*>(pixels) + px;
-                const uint32_t d = *p;
-                *p = (Mix((d >> 16) & 0xFF, sr, weight) << 16) | (Mix((d >> 8) & 0xFF, sg, weight) << 8) |
-                     Mix(d & 0xFF, sb, weight);
-            } else {
-                uint16_t* p = reinterpret_cast<uint16_t*>(pixels) + px;
-                const uint32_t d = UnpackFrom16(*p, rt.layout);
-                const uint32_t mixed = (Mix((d >> 16) & 0xFF, sr, weight) << 16) |
-                                       (Mix((d >> 8) & 0xFF, sg, weight) << 8) | Mix(d & 0xFF, sb, weight);
-                *p = PackTo16(mixed, rt.layout);
-            }
+        if (rt.bytesPerPixel == 4) {
+            BlendRow(reinterpret_cast<uint32_t*>(pixels), mask, left, right, alpha, colour, xrgb,
+                     [](uint32_t p) { return p; }, [](uint32_t p) { return p; });
+        } else {
+            BlendRow(reinterpret_cast<uint16_t*>(pixels), mask, left, right, alpha, colour,
+                     static_cast<uint16_t>(PackTo16(xrgb, layout)),
+                     [layout](uint16_t p) { return UnpackFrom16(p, layout); },
+                     [layout](uint32_t p) { return static_cast<uint16_t>(PackTo16(p, layout)); });
         }
     }
 }
