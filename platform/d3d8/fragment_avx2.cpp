@@ -220,6 +220,27 @@ ALWAYS_INLINE void DepthLoop(const PixelSetup& p, const TriangleSetup& t, int y,
 
 template <DepthKind Kind, bool Write, bool Quantised>
 void FlatSpan(const PixelSetup& p, const TriangleSetup& t, int y, int xBegin, int xEnd) {
+    RenderTarget& rt = *p.target;
+    if (xEnd - xBegin <= 2 && !rt.RowPending(y)) {
+        // The one or two pixels a sliver of a triangle covers in a row: not worth a group.
+        uint32_t* pixels = reinterpret_cast<uint32_t*>(rt.ColourRow(y));
+        float* depths = rt.depth ? rt.DepthRow(y) : nullptr;
+        const float zBase = RowBase(t.z, static_cast<float>(y) - t.y0);
+        for (int x = xBegin; x < xEnd; ++x) {
+            if constexpr (Kind == DepthKind::None) {
+                pixels[x] = t.flatPixel;
+            } else {
+                float z = ValueAt(t.z, zBase, static_cast<float>(x) - t.x0);
+                z = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
+                if constexpr (Quantised) z = std::nearbyint(z * rt.depthScale);
+                const bool pass = Kind == DepthKind::LessEqual ? z <= depths[x] : Compare(p.depthFunc, z, depths[x]);
+                if (!pass) continue;
+                pixels[x] = t.flatPixel;
+                if constexpr (Write) depths[x] = z;
+            }
+        }
+        return;
+    }
     const __m256i value = _mm256_set1_epi32(static_cast<int>(t.flatPixel));
     RunSpan(*p.target, y, xBegin, xEnd, [&](int from, int to, bool fresh) INLINE_LAMBDA {
         DepthLoop<Kind, Write, Quantised>(p, t, y, from, to, fresh, [value](int, __m256) INLINE_LAMBDA { return value; });

@@ -243,8 +243,11 @@ D3DMATRIX* Device::TransformSlot(D3DTRANSFORMSTATETYPE state) {
 HRESULT WINAPI Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
     D3DMATRIX* slot = TransformSlot(state);
     if (slot == nullptr || matrix == nullptr) return D3DERR_INVALIDCALL;
-    *slot = *matrix;
-    MarkDirty(kDirtyTransform);
+    // The program sets the same camera every frame: only a real change costs anything.
+    if (std::memcmp(slot, matrix, sizeof(D3DMATRIX)) != 0) {
+        *slot = *matrix;
+        MarkDirty(kDirtyTransform);
+    }
     return D3D_OK;
 }
 
