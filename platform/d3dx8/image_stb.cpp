@@ -126,13 +126,20 @@ bool PngIsWhole(const uint8_t* data, size_t size) {
 
 // Walks a JPEG's segments up to its end-of-image marker. stb_image 2.27 decodes a scan
 // with any Huffman table its header names, defined or not, and an undefined one is
-// uninitialised memory: a scan may only name tables defined before it. The walk also
-// refuses a file cut short: without its end-of-image marker a scan's missing tail would
-// be decoded as zeros.
+// uninitialised memory: a scan may only name tables defined before it. stb also leaves
+// a component's buffer as it was allocated, uninitialised, until a scan writes it (in
+// a progressive file, the first DC pass clears each block's coefficients), and turns it
+// into pixels all the same: every component of the frame must be in a scan, in a
+// progressive file in a first DC pass. The walk also refuses a file cut short: without
+// its end-of-image marker a scan's missing tail would be decoded as zeros.
 bool JpegIsWhole(const uint8_t* data, size_t size) {
     bool dcDefined[4] = {}, acDefined[4] = {};
     bool progressive = false;
-    bool scanned = false;
+    bool framed = false;
+    // The frame's components, and which of them a scan has written.
+    int frameComponents = 0;
+    uint8_t componentIds[4] = {};
+    bool written[4] = {};
     size_t at = 2;  // past the start-of-image marker
     while (true) {
         // A marker, after any fill bytes.
@@ -141,7 +148,13 @@ bool JpegIsWhole(const uint8_t* data, size_t size) {
         if (at + 1 >= size) return false;
         const uint8_t marker = data[at + 1];
         at += 2;
-        if (marker == 0xD9) return scanned;                                  // end of image
+        if (marker == 0xD9) {  // end of image
+            if (!framed) return false;
+            for (int c = 0; c < frameComponents; ++c) {
+                if (!written[c]) return false;
+            }
+            return true;
+        }
         if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
         if (size - at < 2) return false;
         const size_t length = size_t(data[at]) << 8 | data[at + 1];
@@ -150,7 +163,13 @@ bool JpegIsWhole(const uint8_t* data, size_t size) {
         const size_t segmentBytes = length - 2;
         at += length;
         if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
+            // Precision, height, width, then the components: id, sampling, table.
+            if (framed || segmentBytes < 6) return false;
+            framed = true;
             progressive = marker == 0xC2;
+            frameComponents = segment[5];
+            if (frameComponents < 1 || frameComponents > 4 || segmentBytes < 6 + 3 * size_t(frameComponents)) return false;
+            for (int c = 0; c < frameComponents; ++c) componentIds[c] = segment[6 + 3 * c];
         } else if (marker == 0xC4) {  // Huffman tables: class and id, 16 counts, the values
             size_t p = 0;
             while (p < segmentBytes) {
@@ -167,8 +186,11 @@ bool JpegIsWhole(const uint8_t* data, size_t size) {
             if (segmentBytes < 1) return false;
             const size_t components = segment[0];
             if (components < 1 || components > 4 || segmentBytes < 1 + 2 * components + 3) return false;
+            if (!framed) return false;
             const uint8_t spectralStart = segment[1 + 2 * components];
+            const uint8_t spectralEnd = segment[2 + 2 * components];
             const uint8_t approximationHigh = segment[3 + 2 * components] >> 4;
+            if (spectralEnd > 63 || spectralStart > spectralEnd) return false;
             // Which tables the scan decodes with: a progressive DC scan its DC tables on
             // the first pass only, an AC scan its AC tables; a sequential scan both.
             const bool usesDc = !progressive || (spectralStart == 0 && approximationHigh == 0);
@@ -176,8 +198,12 @@ bool JpegIsWhole(const uint8_t* data, size_t size) {
             for (size_t c = 0; c < components; ++c) {
                 const uint8_t dc = segment[2 + 2 * c] >> 4, ac = segment[2 + 2 * c] & 15;
                 if ((usesDc && (dc > 3 || !dcDefined[dc])) || (usesAc && (ac > 3 || !acDefined[ac]))) return false;
+                int index = 0;
+                while (index < frameComponents && componentIds[index] != segment[1 + 2 * c]) ++index;
+                if (index == frameComponents) return false;
+                // A sequential scan, or a progressive first DC pass, writes every block.
+                written[index] = written[index] || usesDc;
             }
-            scanned = true;
             // The entropy-coded data runs to the next marker that is not a stuffed 0xFF
             // (FF 00) or a restart (FF D0 to FF D7).
             while (at + 1 < size && !(data[at] == 0xFF && data[at + 1] != 0 && !(data[at + 1] >= 0xD0 && data[at + 1] <= 0xD7))) {

@@ -470,9 +470,10 @@ TEST(HostileFileBases, DecodeWhenUnchanged) {
 }
 
 // stb_image 2.27 decodes a scan with whatever Huffman table it names, and an undefined
-// table is uninitialised memory: what that does varies from run to run, so the guard
-// that keeps such files from stb is held to its answer here directly.
-TEST(JpegWalk, RefusesScansNamingUndefinedTablesAndCutFiles) {
+// table is uninitialised memory; a component no scan writes is uninitialised memory
+// too. What stb makes of that varies from run to run, so the guard that keeps such
+// files from stb is held to its answer here directly.
+TEST(JpegWalk, RefusesUndefinedTablesUnscannedComponentsAndCutFiles) {
     const Bytes jpeg = images::EncodeJpeg(images::PatternPicture(9, 7, kSixteen), 90);
     EXPECT_TRUE(JpegIsWhole(jpeg.data(), jpeg.size()));
     const Bytes undefined = WithUndefinedAcTable(jpeg);
@@ -480,6 +481,18 @@ TEST(JpegWalk, RefusesScansNamingUndefinedTablesAndCutFiles) {
     for (size_t length = 0; length < jpeg.size(); ++length) {
         EXPECT_FALSE(JpegIsWhole(jpeg.data(), length)) << length;
     }
+    // A component that no scan writes: the scan names the second component twice.
+    Bytes unscanned = jpeg;
+    for (size_t at = 2; at + 4 < unscanned.size();) {
+        const size_t length = size_t(unscanned[at + 2]) << 8 | unscanned[at + 3];
+        if (unscanned[at + 1] == 0xDA) {
+            ASSERT_EQ(unscanned[at + 4], 3) << "an interleaved scan of three components";
+            unscanned[at + 9] = unscanned[at + 7];
+            break;
+        }
+        at += 2 + length;
+    }
+    EXPECT_FALSE(JpegIsWhole(unscanned.data(), unscanned.size()));
     // Fill bytes before a marker and restart markers in a scan are part of sound files.
     Bytes filled = jpeg;
     filled.insert(filled.end() - 2, {0xFF, 0xFF});
