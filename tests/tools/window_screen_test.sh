@@ -8,83 +8,50 @@ set -euo pipefail
 
 binary_dir=$(realpath "$1")
 source_dir=$(realpath "$2")
+program=$binary_dir/stakko
+. "$source_dir/tests/app/window_session.sh"
 
-fail() {
-  echo "FAIL: $*" >&2
-  [ -f "${work:-/nonexistent}/stderr" ] && { echo "--- stderr" >&2; cat "$work/stderr" >&2; }
-  [ -f "${work:-/nonexistent}/log.txt" ] && { echo "--- log.txt" >&2; cat -A "$work/log.txt" >&2; }
-  exit 1
-}
-
-for tool in Xvfb xdotool import compare convert; do
+for tool in import compare convert identify; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps.sh installs it)"
 done
 
-work=$(mktemp -d /tmp/stakko-screen-XXXXXX)
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null || true
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start"
-  sleep 0.1
-done
-export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
-
-cp "$source_dir/assets/bluewindow.bmp" "$work/"
-(cd "$work" && "$binary_dir/stakko-snapshot" --seed 1 --out snapshot.png) || fail "stakko-snapshot failed"
-(cd "$work" && exec "$binary_dir/stakko" >"$work/stdout" 2>"$work/stderr") &
-app_pid=$!
-
-window=""
-for _ in $(seq 200); do
-  window=$(xdotool search --onlyvisible --name '^Project Stakko DX$' 2>/dev/null | head -n 1 || true)
-  [ -n "$window" ] && break
-  kill -0 "$app_pid" 2>/dev/null || fail "the program ended before showing its window"
-  sleep 0.1
-done
-[ -n "$window" ] || fail "no window titled 'Project Stakko DX' appeared"
+start_xvfb
+cp "$source_dir/assets/bluewindow.bmp" "$work/run/"
+(cd "$work" && cp run/bluewindow.bmp . && "$binary_dir/stakko-snapshot" --seed 1 --out snapshot.png) ||
+  fail "stakko-snapshot failed"
+start_program
+wait_for_window
 
 resident_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$app_pid/status"; }
 
 # The board's rectangle (with a margin for its edges) is painted out of both images.
-board_mask="-fill magenta -draw 'rectangle 30,66 254,348'"
-masked() { eval convert "$1" -resize "'384x361!'" "$board_mask" "$2"; }
+masked() { convert "$1" -resize '384x361!' -fill magenta -draw 'rectangle 30,66 254,348' "$2"; }
 differing_pixels() { compare -metric AE -fuzz 12% "$1" "$2" null: 2>&1 || true; }
-
 shoot() { import -window "$window" "$1" 2>/dev/null || fail "cannot take a screenshot"; }
 
+# compare_with_snapshot NAME LIMIT: the screenshot NAME.png against the snapshot.
+compare_with_snapshot() {
+  masked "$work/$1.png" "$work/$1-masked.png"
+  local diff
+  diff=$(differing_pixels "$work/$1-masked.png" "$work/snapshot-masked.png")
+  [ "${diff%%.*}" -le "$2" ] || fail "$1: $diff pixels outside the board differ from the snapshot"
+}
+
+masked "$work/snapshot.png" "$work/snapshot-masked.png"
 sleep 1
 shoot "$work/window.png"
 size=$(identify -format '%wx%h' "$work/window.png")
 [ "$size" = "384x361" ] || fail "the window's client area is $size, not 384x361"
-masked "$work/window.png" "$work/window-masked.png"
-masked "$work/snapshot.png" "$work/snapshot-masked.png"
-diff=$(differing_pixels "$work/window-masked.png" "$work/snapshot-masked.png")
-[ "${diff%%.*}" -le 300 ] || fail "the window differs from the snapshot in $diff pixels outside the board"
+compare_with_snapshot window 300
 rss_before=$(resident_kb)
 
-# Larger: the frame is stretched to the new client area.
+# Larger: the frame is stretched to the new client area (resampling moves glyph edges).
 xdotool windowsize "$window" 576 542
 sleep 1
 shoot "$work/resized.png"
 size=$(identify -format '%wx%h' "$work/resized.png")
 [ "$size" = "576x542" ] || fail "after the resize the window is $size"
-masked "$work/resized.png" "$work/resized-masked.png"
-diff=$(differing_pixels "$work/resized-masked.png" "$work/snapshot-masked.png")
-[ "${diff%%.*}" -le 5000 ] || fail "the stretched frame differs from the snapshot in $diff pixels outside the board"
+compare_with_snapshot resized 5000
 
 # Minimise and restore, then a few more resizes: the program goes on and holds its memory.
 xdotool windowminimize "$window" 2>/dev/null || true
@@ -96,23 +63,15 @@ for size in "300 300" "700 500" "384 361"; do
   sleep 0.4
 done
 sleep 1
-kill -0 "$app_pid" 2>/dev/null || fail "the program ended during the resizes"
+running || fail "the program ended during the resizes"
 rss_after=$(resident_kb)
 [ $((rss_after - rss_before)) -le 4096 ] || fail "resident memory grew from ${rss_before} kB to ${rss_after} kB"
 shoot "$work/restored.png"
-masked "$work/restored.png" "$work/restored-masked.png"
-diff=$(differing_pixels "$work/restored-masked.png" "$work/snapshot-masked.png")
-[ "${diff%%.*}" -le 300 ] || fail "after the restore the window differs from the snapshot in $diff pixels"
+compare_with_snapshot restored 300
 
 xdotool key --window "$window" Escape
-for _ in $(seq 100); do
-  kill -0 "$app_pid" 2>/dev/null || break
-  sleep 0.1
-done
-status=0
-wait "$app_pid" || status=$?
-app_pid=""
+wait_for_exit 10
 [ "$status" -eq 0 ] || fail "exit code $status"
-frames=$(sed -n 's/^\tTotal Frame Count: \([0-9-]*\)\r$/\1/p' "$work/log.txt")
-[ -n "$frames" ] && [ "$frames" -gt 60 ] || fail "the log counts ${frames:-no} frames"
-echo "window screen test passed: ${frames} frames, ${rss_before}->${rss_after} kB"
+check_full_run_log
+[ "$frames" -gt 60 ] || fail "the log counts only $frames frames"
+echo "window screen test passed: $frames frames, ${rss_before}->${rss_after} kB"
