@@ -4,6 +4,8 @@
 
 #include "d3d8/clip.h"
 #include "d3d8/device.h"
+#include "d3d8/fragment_fast.h"
+#include "d3d8/vertex_fast.h"
 
 namespace d3d8 {
 namespace {
@@ -63,9 +65,15 @@ bool Device::PrepareDraw(UINT firstVertex, UINT vertexCount) {
         clipVertices_.resize(vertexCount);
         screenVertices_.resize(vertexCount);
     }
-    ProcessVertices(vertexSetup_, state_.stream->data() + static_cast<size_t>(firstVertex) * stride,
-                    static_cast<int>(vertexCount), clipVertices_.data());
-    for (UINT i = 0; i < vertexCount; ++i) {
+    const uint8_t* vertices = state_.stream->data() + static_cast<size_t>(firstVertex) * stride;
+    int done = 0;
+    if (UseVectorLoops() && IsLitRecord(vertexSetup_)) {
+        done = ProcessLitRecordsAvx2(vertexSetup_, viewportMap_, vertices, static_cast<int>(vertexCount),
+                                     clipVertices_.data(), screenVertices_.data());
+    }
+    ProcessVertices(vertexSetup_, vertices + static_cast<size_t>(done) * stride,
+                    static_cast<int>(vertexCount) - done, clipVertices_.data() + done);
+    for (UINT i = static_cast<UINT>(done); i < vertexCount; ++i) {
         if (clipVertices_[i].clipCode == 0) ToScreen(clipVertices_[i], viewportMap_, &screenVertices_[i]);
     }
     return true;

@@ -206,15 +206,15 @@ bool g_allowVectorSpans = true;
 
 }  // namespace
 
-bool UseVectorSpans() {
+bool UseVectorLoops() {
     static const bool hasAvx2 = __builtin_cpu_supports("avx2");
     return hasAvx2 && g_allowVectorSpans;
 }
 
-void AllowVectorSpans(bool allow) { g_allowVectorSpans = allow; }
+void AllowVectorLoops(bool allow) { g_allowVectorSpans = allow; }
 
 SpanFunction ChooseFlatSpan(const PixelSetup& p) {
-    if (UseVectorSpans()) {
+    if (UseVectorLoops()) {
         if (SpanFunction span = ChooseFlatSpanAvx2(p)) return span;
     }
     return p.target->bytesPerPixel == 4 ? ChooseDepth<Flat32>(p) : ChooseDepth<Flat16>(p);
@@ -223,7 +223,7 @@ SpanFunction ChooseFlatSpan(const PixelSetup& p) {
 SpanFunction ChooseTextureSpan(const PixelSetup& p, TriangleSetup& t, bool selectTexture) {
     // Modulating by white changes nothing: a*255/255 rounds back to a.
     const bool modulate = !selectTexture && (t.diffuseArgb & 0x00FFFFFF) != 0x00FFFFFF;
-    if (UseVectorSpans()) {
+    if (UseVectorLoops()) {
         if (SpanFunction span = ChooseTextureSpanAvx2(p, t, modulate)) return span;
     }
     return modulate ? ChooseDepth<Modulated>(p) : ChooseDepth<Selected>(p);

@@ -21,9 +21,10 @@ SpanFunction ChooseTextureSpan(const PixelSetup& pixel, TriangleSetup& triangle,
 SpanFunction ChooseFlatSpanAvx2(const PixelSetup& pixel);
 SpanFunction ChooseTextureSpanAvx2(const PixelSetup& pixel, TriangleSetup& triangle, bool modulate);
 
-// Whether the AVX2 loops are used: when the processor has AVX2, unless a test turned
-// them off to hold the scalar loops against the general one too.
-bool UseVectorSpans();
-void AllowVectorSpans(bool allow);
+// Whether the AVX2 loops (of pixels here, of vertices in vertex_fast.h) are used: when
+// the processor has AVX2, unless a test turned them off to hold the scalar loops against
+// them.
+bool UseVectorLoops();
+void AllowVectorLoops(bool allow);
 
 }  // namespace d3d8

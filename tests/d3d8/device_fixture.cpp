@@ -49,7 +49,7 @@ void DeviceTest::SetUp() {
 void DeviceTest::TearDown() {
     ReleaseDevice();
     d3d8::ForceGeneralSpans(false);
-    d3d8::AllowVectorSpans(true);
+    d3d8::AllowVectorLoops(true);
     d3d8::testing::Reset();
     EXPECT_EQ(d3d8::testing::LiveObjectCount(), liveAtStart_) << "objects of the layer leaked";
 }

@@ -506,7 +506,7 @@ TEST_F(Pipeline, SpecialisedSpansMatchTheGeneralOne) {
             std::vector<uint32_t> images[3];
             for (int pass = 0; pass < 3; ++pass) {
                 d3d8::ForceGeneralSpans(pass == 0);
-                d3d8::AllowVectorSpans(pass == 2);
+                d3d8::AllowVectorLoops(pass == 2);
                 std::mt19937 r(1000 + scene);
                 std::uniform_real_distribution<float> position(-6.0f, 22.0f), depth(0.05f, 0.95f),
                     coordinate(-3.0f, 3.0f);
