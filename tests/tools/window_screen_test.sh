@@ -11,7 +11,7 @@ source_dir=$(realpath "$2")
 program=$binary_dir/stakko
 . "$source_dir/tests/app/window_session.sh"
 
-for tool in import compare convert identify; do
+for tool in import compare convert identify xprop xwininfo; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps.sh installs it)"
 done
 
@@ -53,11 +53,30 @@ size=$(identify -format '%wx%h' "$work/resized.png")
 [ "$size" = "576x542" ] || fail "after the resize the window is $size"
 compare_with_snapshot resized 5000
 
-# Minimise and restore, then a few more resizes: the program goes on and holds its memory.
-xdotool windowminimize "$window" 2>/dev/null || true
+# Minimise and restore. Xvfb has no window manager, and a minimise request goes to the
+# window manager, so nothing would happen; what one does on minimising is unmap the
+# window and mark it hidden, and on restoring map it again, and that is done here. SDL
+# reports the unmap as the window minimised and the map as restored.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$app_pid/stat"; }
+xdotool windowunmap --sync "$window"
+xprop -id "$window" -f _NET_WM_STATE 32a -set _NET_WM_STATE _NET_WM_STATE_HIDDEN
+[ "$(xwininfo -id "$window" | sed -n 's/^ *Map State: //p')" = "IsUnMapped" ] || fail "the window could not be minimised"
+ticks_before=$(cpu_ticks)
+sleep 1
+running || fail "the program ended while minimised"
+# Still looping while minimised: not blocked on a window that shows nothing.
+[ $(( $(cpu_ticks) - ticks_before )) -gt 0 ] || fail "the program did nothing while minimised"
+xprop -id "$window" -remove _NET_WM_STATE
+xdotool windowmap --sync "$window"
+xdotool windowfocus --sync "$window" 2>/dev/null || true
 sleep 0.5
-xdotool windowmap "$window" 2>/dev/null || true
-xdotool windowactivate "$window" 2>/dev/null || true
+# An unmapped window keeps no pixels: what shows now was drawn after the restore.
+shoot "$work/unminimised.png"
+size=$(identify -format '%wx%h' "$work/unminimised.png")
+[ "$size" = "576x542" ] || fail "after the restore the window is $size"
+compare_with_snapshot unminimised 5000
+
+# A few more resizes: the program goes on and holds its memory.
 for size in "300 300" "700 500" "384 361"; do
   xdotool windowsize "$window" $size
   sleep 0.4
