@@ -139,20 +139,33 @@ HRESULT WINAPI Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UI
 template <class Index>
 void Device::DrawIndexedTriangles(D3DPRIMITIVETYPE type, const Index* indices, UINT count,
                                   UINT firstVertex, UINT vertexCount) {
-    const UINT base = state_.baseVertexIndex;
+    // Indices must name vertices of the range the draw declared; a triangle that reaches
+    // outside it is dropped rather than read from unprocessed vertices.
+    const uint32_t offset = state_.baseVertexIndex - firstVertex;  // modulo 2^32
+    const bool baseFits = state_.baseVertexIndex <= 0xFFFFFFFFu - 0xFFFFu;
+    auto local = [&](uint32_t index, uint32_t* out) {
+        const uint64_t vertex = static_cast<uint64_t>(state_.baseVertexIndex) + index;
+        *out = static_cast<uint32_t>(vertex - firstVertex);
+        return vertex >= firstVertex && vertex - firstVertex < vertexCount;
+    };
+    if (type == D3DPT_TRIANGLELIST && sizeof(Index) == 2 && baseFits) {
+        // The common case in one tight loop: the sums cannot wrap, so one unsigned
+        // comparison per index checks the range.
+        for (UINT k = 0; k < count; ++k) {
+            const uint32_t i0 = indices[3 * k] + offset;
+            const uint32_t i1 = indices[3 * k + 1] + offset;
+            const uint32_t i2 = indices[3 * k + 2] + offset;
+            if ((i0 < vertexCount) & (i1 < vertexCount) & (i2 < vertexCount)) DrawProcessedTriangle(i0, i1, i2);
+        }
+        return;
+    }
     for (UINT k = 0; k < count; ++k) {
         UINT corners[3];
         TriangleCorners(type, k, corners);
-        uint32_t local[3];
-        bool inRange = true;
-        for (int i = 0; i < 3; ++i) {
-            // Indices must name vertices of the range the draw declared; a triangle that
-            // reaches outside it is dropped rather than read from unprocessed vertices.
-            const uint64_t vertex = static_cast<uint64_t>(base) + indices[corners[i]];
-            inRange = inRange && vertex >= firstVertex && vertex - firstVertex < vertexCount;
-            local[i] = static_cast<uint32_t>(vertex - firstVertex);
-        }
-        if (inRange) DrawProcessedTriangle(local[0], local[1], local[2]);
+        uint32_t i[3];
+        const bool inRange = local(indices[corners[0]], &i[0]) & local(indices[corners[1]], &i[1]) &
+                             local(indices[corners[2]], &i[2]);
+        if (inRange) DrawProcessedTriangle(i[0], i[1], i[2]);
     }
 }
 

@@ -179,10 +179,12 @@ void GeneralSpan(const PixelSetup& p, const TriangleSetup& t, int y, int xBegin,
     if (rt.RowPending(y)) rt.ResolveRow(y);
     const float fy = static_cast<float>(y) - t.y0;
     const float zBase = RowBase(t.z, fy);
-    float diffuseBase[4];
-    float specularBase[3];
-    for (int c = 0; c < 4; ++c) diffuseBase[c] = RowBase(t.diffuse[c], fy);
-    for (int c = 0; c < 3; ++c) specularBase[c] = RowBase(t.specular[c], fy);
+    float diffuseBase[4] = {0, 0, 0, 0};
+    float specularBase[3] = {0, 0, 0};
+    if (!t.flatColour) {
+        for (int c = 0; c < 4; ++c) diffuseBase[c] = RowBase(t.diffuse[c], fy);
+        for (int c = 0; c < 3; ++c) specularBase[c] = RowBase(t.specular[c], fy);
+    }
     const float qBase = RowBase(t.q, fy);
     const float uBase = RowBase(t.u, fy);
     const float vBase = RowBase(t.v, fy);
@@ -250,8 +252,9 @@ bool g_forceGeneralSpans = false;
 
 void ForceGeneralSpans(bool force) { g_forceGeneralSpans = force; }
 
-SpanFunction ChooseSpan(const PixelSetup& p, TriangleSetup& t) {
-    if (p.alphaTest || p.blend || g_forceGeneralSpans) return GeneralSpan;
+TriangleFunction ChooseTriangleRoutine(const PixelSetup& p, TriangleSetup& t) {
+    constexpr TriangleFunction general = WalkWithSpan<GeneralSpan>;
+    if (p.alphaTest || p.blend || g_forceGeneralSpans) return general;
     // The target has no alpha, so without alpha test or blending only colour matters.
     if (!p.textureUsed && t.flatColour) {
         t.flatPixel = p.target->StoredColour(
@@ -271,7 +274,7 @@ SpanFunction ChooseSpan(const PixelSetup& p, TriangleSetup& t) {
                                    (p.colourOp == D3DTOP_SELECTARG2 && b == D3DTA_TEXTURE);
         if (modulateTextureDiffuse || selectTexture) return ChooseTextureSpan(p, t, selectTexture);
     }
-    return GeneralSpan;
+    return general;
 }
 
 }  // namespace d3d8

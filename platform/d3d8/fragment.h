@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "d3d8/pipeline.h"
+#include "d3d8/raster.h"
 #include "d3d8/resources.h"
 #include "d3d8/surface.h"
 
@@ -58,9 +59,11 @@ struct TriangleSetup {
     // themselves are linear: perspective is false and u, v hold the planes of u and v.
     bool perspective;
     Plane q, u, v;
+    // Colour channels r, g, b, a (specular r, g, b) on 0..255, when not flatColour.
     Plane diffuse[4];
     Plane specular[3];
-    // True when the diffuse (and specular) planes are constant: one colour for the span.
+    // True when the colours are the same at the three vertices (or flat shading takes the
+    // first vertex's): one colour for the triangle, and the planes above are not set.
     bool flatColour;
     uint32_t diffuseArgb;   // the constant diffuse colour when flatColour
     uint32_t specularArgb;  // the constant specular colour when flatColour
@@ -79,19 +82,31 @@ inline float ValueAt(const Plane& plane, float rowBase, float fromX0) {
     return rowBase + plane.dx * fromX0;
 }
 
-// Draws the pixels [xBegin, xEnd) of row y. The kind is chosen per triangle.
+// Draws the pixels [xBegin, xEnd) of row y.
 using SpanFunction = void (*)(const PixelSetup& pixel, const TriangleSetup& triangle, int y,
                               int xBegin, int xEnd);
 
+// Draws a whole triangle: walks its edges and draws each row's span. One routine is
+// chosen per triangle, and its span loop is inlined into its walk, so that nothing is
+// called per row.
+using TriangleFunction = void (*)(const PixelSetup& pixel, const TriangleSetup& triangle,
+                                  TriangleEdges& edges);
+
 // The routine for a triangle: specialised loops for the cases that matter (a constant
 // colour; an affinely mapped texture modulated by a constant colour) and a general one.
-SpanFunction ChooseSpan(const PixelSetup& pixel, TriangleSetup& triangle);
+TriangleFunction ChooseTriangleRoutine(const PixelSetup& pixel, TriangleSetup& triangle);
+
+// The walk with span inlined into it.
+template <SpanFunction Span>
+void WalkWithSpan(const PixelSetup& pixel, const TriangleSetup& triangle, TriangleEdges& edges) {
+    WalkEdges(edges, [&](int y, int xBegin, int xEnd) { Span(pixel, triangle, y, xBegin, xEnd); });
+}
 
 // For the tests that hold the specialised loops against the general one: while set,
-// ChooseSpan always answers GeneralSpan.
+// ChooseTriangleRoutine always answers the general routine.
 void ForceGeneralSpans(bool force);
 
-// The general routine, which every specialised one must match pixel for pixel.
+// The general span loop, which every specialised one must match pixel for pixel.
 void GeneralSpan(const PixelSetup& pixel, const TriangleSetup& triangle, int y, int xBegin,
                  int xEnd);
 

@@ -16,9 +16,15 @@
 // out once per triangle, and a row then costs a load and a permute per eight pixels.
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "d3d8/fragment_fast.h"
+
+// Everything from here on may use AVX2. The headers above stay on the baseline
+// instruction set: their inline functions are shared with the rest of the program, and
+// the linker keeps one copy of each, which must run on any processor.
+#pragma GCC target("avx2")
 
 namespace d3d8 {
 namespace {
@@ -27,6 +33,24 @@ namespace {
 // group of eight pixels costs more than the group's work, so they are always inlined.
 #define ALWAYS_INLINE inline __attribute__((always_inline))
 #define INLINE_LAMBDA __attribute__((always_inline))
+
+// WalkWithSpan of fragment.h (the walk of WalkEdges), written out here so that the walk
+// and the span inlined into it are AVX2 code: a baseline template cannot take an AVX2
+// function inline.
+template <SpanFunction Span>
+void WalkWithSpanAvx2(const PixelSetup& pixel, const TriangleSetup& triangle, TriangleEdges& edges) {
+    for (int row = edges.firstRow; row <= edges.lastRow; ++row) {
+        int64_t begin = std::max(edges.left[0].bound, edges.left[1].bound);
+        int64_t end = std::min(edges.right[0].bound, edges.right[1].bound) + 1;
+        begin = std::max<int64_t>(begin, edges.clipLeft);
+        end = std::min<int64_t>(end, edges.clipRight);
+        if (begin < end) Span(pixel, triangle, row, static_cast<int>(begin), static_cast<int>(end));
+        edges.left[0].Next();
+        edges.left[1].Next();
+        edges.right[0].Next();
+        edges.right[1].Next();
+    }
+}
 
 enum class DepthKind { None, LessEqual, Other };
 
@@ -219,7 +243,7 @@ ALWAYS_INLINE void DepthLoop(const PixelSetup& p, const TriangleSetup& t, int y,
 }
 
 template <DepthKind Kind, bool Write, bool Quantised>
-void FlatSpan(const PixelSetup& p, const TriangleSetup& t, int y, int xBegin, int xEnd) {
+ALWAYS_INLINE void FlatSpan(const PixelSetup& p, const TriangleSetup& t, int y, int xBegin, int xEnd) {
     RenderTarget& rt = *p.target;
     if (xEnd - xBegin <= 2 && !rt.RowPending(y)) {
         // The one or two pixels a sliver of a triangle covers in a row: not worth a group.
@@ -331,7 +355,7 @@ LevelPlan* MakeLevelPlan(const PixelSetup& p, const TriangleSetup& t) {
 }
 
 template <bool Modulated, DepthKind Kind, bool Write, bool Quantised>
-void TextureSpan(const PixelSetup& p, const TriangleSetup& t, int y, int xBegin, int xEnd) {
+ALWAYS_INLINE void TextureSpan(const PixelSetup& p, const TriangleSetup& t, int y, int xBegin, int xEnd) {
     const TextureView& texture = p.texture;
     const float fy = static_cast<float>(y) - t.y0;
     const float uBase = RowBase(t.u, fy);
@@ -406,7 +430,7 @@ void TextureSpan(const PixelSetup& p, const TriangleSetup& t, int y, int xBegin,
 }
 
 template <template <DepthKind, bool, bool> class Span>
-SpanFunction ChooseDepth(const PixelSetup& p) {
+TriangleFunction ChooseDepth(const PixelSetup& p) {
     const bool quantised = p.target->depthQuantised;
     if (!p.depthTest) return Span<DepthKind::None, false, false>::run;
     if (p.depthFunc == D3DCMP_LESSEQUAL) {
@@ -425,25 +449,25 @@ SpanFunction ChooseDepth(const PixelSetup& p) {
 
 template <DepthKind Kind, bool Write, bool Quantised>
 struct Flat {
-    static constexpr SpanFunction run = FlatSpan<Kind, Write, Quantised>;
+    static constexpr TriangleFunction run = WalkWithSpanAvx2<FlatSpan<Kind, Write, Quantised>>;
 };
 template <DepthKind Kind, bool Write, bool Quantised>
 struct Modulated {
-    static constexpr SpanFunction run = TextureSpan<true, Kind, Write, Quantised>;
+    static constexpr TriangleFunction run = WalkWithSpanAvx2<TextureSpan<true, Kind, Write, Quantised>>;
 };
 template <DepthKind Kind, bool Write, bool Quantised>
 struct Selected {
-    static constexpr SpanFunction run = TextureSpan<false, Kind, Write, Quantised>;
+    static constexpr TriangleFunction run = WalkWithSpanAvx2<TextureSpan<false, Kind, Write, Quantised>>;
 };
 
 }  // namespace
 
-SpanFunction ChooseFlatSpanAvx2(const PixelSetup& p) {
+TriangleFunction ChooseFlatSpanAvx2(const PixelSetup& p) {
     if (p.target->bytesPerPixel != 4) return nullptr;
     return ChooseDepth<Flat>(p);
 }
 
-SpanFunction ChooseTextureSpanAvx2(const PixelSetup& p, TriangleSetup& t, bool modulate) {
+TriangleFunction ChooseTextureSpanAvx2(const PixelSetup& p, TriangleSetup& t, bool modulate) {
     if (p.target->bytesPerPixel != 4) return nullptr;
     // A level mapping over a texture wide enough to load eight texels at once: plan the
     // texel columns once for the triangle. (Only when its u range fits 32-bit indices:

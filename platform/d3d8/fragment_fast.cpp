@@ -166,7 +166,7 @@ void TextureSpan(const PixelSetup& p, const TriangleSetup& t, int y, int xBegin,
 // Picks the instance of Span for the draw's depth state. Span is a template of
 // <DepthKind, Write, Quantised>.
 template <template <DepthKind, bool, bool> class Span>
-SpanFunction ChooseDepth(const PixelSetup& p) {
+TriangleFunction ChooseDepth(const PixelSetup& p) {
     const bool quantised = p.target->depthQuantised;
     if (!p.depthTest) return Span<DepthKind::None, false, false>::run;
     if (p.depthFunc == D3DCMP_LESSEQUAL) {
@@ -187,19 +187,19 @@ SpanFunction ChooseDepth(const PixelSetup& p) {
 
 template <DepthKind Kind, bool Write, bool Quantised>
 struct Flat32 {
-    static constexpr SpanFunction run = FlatSpan<uint32_t, Kind, Write, Quantised>;
+    static constexpr TriangleFunction run = WalkWithSpan<FlatSpan<uint32_t, Kind, Write, Quantised>>;
 };
 template <DepthKind Kind, bool Write, bool Quantised>
 struct Flat16 {
-    static constexpr SpanFunction run = FlatSpan<uint16_t, Kind, Write, Quantised>;
+    static constexpr TriangleFunction run = WalkWithSpan<FlatSpan<uint16_t, Kind, Write, Quantised>>;
 };
 template <DepthKind Kind, bool Write, bool Quantised>
 struct Modulated {
-    static constexpr SpanFunction run = TextureSpan<true, Kind, Write, Quantised>;
+    static constexpr TriangleFunction run = WalkWithSpan<TextureSpan<true, Kind, Write, Quantised>>;
 };
 template <DepthKind Kind, bool Write, bool Quantised>
 struct Selected {
-    static constexpr SpanFunction run = TextureSpan<false, Kind, Write, Quantised>;
+    static constexpr TriangleFunction run = WalkWithSpan<TextureSpan<false, Kind, Write, Quantised>>;
 };
 
 bool g_allowVectorSpans = true;
@@ -213,18 +213,18 @@ bool UseVectorLoops() {
 
 void AllowVectorLoops(bool allow) { g_allowVectorSpans = allow; }
 
-SpanFunction ChooseFlatSpan(const PixelSetup& p) {
+TriangleFunction ChooseFlatSpan(const PixelSetup& p) {
     if (UseVectorLoops()) {
-        if (SpanFunction span = ChooseFlatSpanAvx2(p)) return span;
+        if (TriangleFunction span = ChooseFlatSpanAvx2(p)) return span;
     }
     return p.target->bytesPerPixel == 4 ? ChooseDepth<Flat32>(p) : ChooseDepth<Flat16>(p);
 }
 
-SpanFunction ChooseTextureSpan(const PixelSetup& p, TriangleSetup& t, bool selectTexture) {
+TriangleFunction ChooseTextureSpan(const PixelSetup& p, TriangleSetup& t, bool selectTexture) {
     // Modulating by white changes nothing: a*255/255 rounds back to a.
     const bool modulate = !selectTexture && (t.diffuseArgb & 0x00FFFFFF) != 0x00FFFFFF;
     if (UseVectorLoops()) {
-        if (SpanFunction span = ChooseTextureSpanAvx2(p, t, modulate)) return span;
+        if (TriangleFunction span = ChooseTextureSpanAvx2(p, t, modulate)) return span;
     }
     return modulate ? ChooseDepth<Modulated>(p) : ChooseDepth<Selected>(p);
 }

@@ -9,17 +9,17 @@ namespace d3d8 {
 
 // One colour over the whole triangle (triangle.flatPixel); requires no alpha test and
 // no blending.
-SpanFunction ChooseFlatSpan(const PixelSetup& pixel);
+TriangleFunction ChooseFlatSpan(const PixelSetup& pixel);
 
 // A texture of power-of-two size with wrap addressing, mapped affinely (constant w),
 // selected or modulated by a constant diffuse colour, into a 32-bit target; requires no
 // alpha test, no blending and no specular.
-SpanFunction ChooseTextureSpan(const PixelSetup& pixel, TriangleSetup& triangle, bool selectTexture);
+TriangleFunction ChooseTextureSpan(const PixelSetup& pixel, TriangleSetup& triangle, bool selectTexture);
 
 // The same loops eight pixels at a time (fragment_avx2.cpp), for 32-bit targets; null
 // where they do not apply. Used only when the processor has AVX2.
-SpanFunction ChooseFlatSpanAvx2(const PixelSetup& pixel);
-SpanFunction ChooseTextureSpanAvx2(const PixelSetup& pixel, TriangleSetup& triangle, bool modulate);
+TriangleFunction ChooseFlatSpanAvx2(const PixelSetup& pixel);
+TriangleFunction ChooseTextureSpanAvx2(const PixelSetup& pixel, TriangleSetup& triangle, bool modulate);
 
 // Whether the AVX2 loops (of pixels here, of vertices in vertex_fast.h) are used: when
 // the processor has AVX2, unless a test turned them off to hold the scalar loops against

@@ -11,8 +11,9 @@
 //   triangle that runs clockwise on the monitor.
 // - Texel (0, 0) is the image's top-left; point sampling takes texel floor(u*W), floor(v*H)
 //   before addressing.
-// - Colours between stages are floats on the 0..255 scale, already quantised to whole
-//   numbers at the vertex (the platform hands 8-bit vertex colours to the rasteriser).
+// - Vertex colours leave lighting as floats on the 0..255 scale, already whole numbers
+//   (the platform hands 8-bit vertex colours to the rasteriser); after the divide they
+//   travel packed, 0xAARRGGBB.
 #pragma once
 
 #include <cstdint>
@@ -42,14 +43,14 @@ struct ClipVertex {
     uint32_t clipCode;
 };
 
-// A vertex after the perspective divide and the viewport.
+// A vertex after the perspective divide and the viewport: 32 bytes.
 struct ScreenVertex {
     int32_t x, y;          // fixed point, kSubPixelBits fractional bits
     float z;               // depth, MinZ..MaxZ
     float q;               // 1/w, for perspective-correct texture coordinates
     float u, v;
-    float diffuse[4];
-    float specular[3];
+    uint32_t diffuse;      // 0xAARRGGBB
+    uint32_t specular;     // 0x00RRGGBB
 };
 
 // A value that varies linearly over a triangle in screen space, with (x0, y0) the

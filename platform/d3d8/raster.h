@@ -153,7 +153,7 @@ inline bool SetupEdges(const int32_t x[3], const int32_t y[3], const PixelRect& 
 }
 
 // Calls span(row, xBegin, xEnd) for every row with covered pixels [xBegin, xEnd), top to
-// bottom.
+// bottom. (fragment_avx2.cpp has a copy of this loop for its AVX2 spans.)
 template <class Span>
 inline void WalkEdges(TriangleEdges& edges, Span&& span) {
     for (int row = edges.firstRow; row <= edges.lastRow; ++row) {

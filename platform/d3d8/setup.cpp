@@ -12,10 +12,14 @@
 namespace d3d8 {
 namespace {
 
-inline uint32_t PackColour(const float rgba[4]) {
-    return (static_cast<uint32_t>(rgba[3]) << 24) | (static_cast<uint32_t>(rgba[0]) << 16) |
-           (static_cast<uint32_t>(rgba[1]) << 8) | static_cast<uint32_t>(rgba[2]);
+// A channel of 0..255 (a whole number unless clipping interpolated it) to 8 bits.
+inline uint32_t Channel(float value) {
+    if (!(value > 0.0f)) return 0;
+    if (value >= 255.0f) return 255;
+    return static_cast<uint32_t>(value + 0.5f);
 }
+
+inline float ChannelOf(uint32_t packed, int shift) { return static_cast<float>((packed >> shift) & 0xFF); }
 
 }  // namespace
 
@@ -41,8 +45,9 @@ void ToScreen(const ClipVertex& in, const ViewportMap& map, ScreenVertex* out) {
     out->q = q;
     out->u = in.u;
     out->v = in.v;
-    for (int c = 0; c < 4; ++c) out->diffuse[c] = in.diffuse[c];
-    for (int c = 0; c < 3; ++c) out->specular[c] = in.specular[c];
+    out->diffuse = (Channel(in.diffuse[3]) << 24) | (Channel(in.diffuse[0]) << 16) |
+                   (Channel(in.diffuse[1]) << 8) | Channel(in.diffuse[2]);
+    out->specular = (Channel(in.specular[0]) << 16) | (Channel(in.specular[1]) << 8) | Channel(in.specular[2]);
 }
 
 void SetupAttributes(const PixelSetup& pixel, const ScreenVertex& a, const ScreenVertex& b,
@@ -83,28 +88,24 @@ void SetupAttributes(const PixelSetup& pixel, const ScreenVertex& a, const Scree
         t->q = t->u = t->v = {0.0f, 0.0f, 0.0f};
     }
 
-    bool flat = pixel.flatShading;
-    if (!flat) {
-        flat = true;
-        for (int k = 0; k < 4 && flat; ++k) {
-            flat = a.diffuse[k] == b.diffuse[k] && a.diffuse[k] == c.diffuse[k];
-        }
-        for (int k = 0; k < 3 && flat; ++k) {
-            flat = a.specular[k] == b.specular[k] && a.specular[k] == c.specular[k];
-        }
-    }
+    const bool flat = pixel.flatShading ||
+                      (a.diffuse == b.diffuse && a.diffuse == c.diffuse && a.specular == b.specular &&
+                       a.specular == c.specular);
     t->flatColour = flat;
     if (flat) {
         const ScreenVertex& from = pixel.flatShading ? flatFrom : a;
-        for (int k = 0; k < 4; ++k) t->diffuse[k] = {from.diffuse[k], 0.0f, 0.0f};
-        for (int k = 0; k < 3; ++k) t->specular[k] = {from.specular[k], 0.0f, 0.0f};
-        t->diffuseArgb = PackColour(from.diffuse);
-        const float specular[4] = {from.specular[0], from.specular[1], from.specular[2], 0.0f};
-        t->specularArgb = PackColour(specular);
+        t->diffuseArgb = from.diffuse;
+        t->specularArgb = from.specular;
     } else {
-        for (int k = 0; k < 4; ++k) t->diffuse[k] = plane(a.diffuse[k], b.diffuse[k], c.diffuse[k]);
+        // Channels in the order r, g, b, a (diffuse) and r, g, b (specular).
+        static const int kShifts[4] = {16, 8, 0, 24};
+        for (int k = 0; k < 4; ++k) {
+            t->diffuse[k] = plane(ChannelOf(a.diffuse, kShifts[k]), ChannelOf(b.diffuse, kShifts[k]),
+                                  ChannelOf(c.diffuse, kShifts[k]));
+        }
         for (int k = 0; k < 3; ++k) {
-            t->specular[k] = plane(a.specular[k], b.specular[k], c.specular[k]);
+            t->specular[k] = plane(ChannelOf(a.specular, kShifts[k]), ChannelOf(b.specular, kShifts[k]),
+                                   ChannelOf(c.specular, kShifts[k]));
         }
         t->diffuseArgb = t->specularArgb = 0;
     }
@@ -126,13 +127,20 @@ void DrawTriangle(const PixelSetup& pixel, const ScreenVertex& a, const ScreenVe
 
     const int32_t xs[3] = {a.x, v1->x, v2->x};
     const int32_t ys[3] = {a.y, v1->y, v2->y};
+    // No pixel centre in the bounding box, as for most slivers of edge-on faces: nothing
+    // to walk.
+    const PixelRect& clip = pixel.scissor;
+    const int firstColumn = std::max(clip.left, (std::min({xs[0], xs[1], xs[2]}) + kSubPixelScale - 1) >> kSubPixelBits);
+    const int lastColumn = std::min(clip.right - 1, std::max({xs[0], xs[1], xs[2]}) >> kSubPixelBits);
+    const int firstRow = std::max(clip.top, (std::min({ys[0], ys[1], ys[2]}) + kSubPixelScale - 1) >> kSubPixelBits);
+    const int lastRow = std::min(clip.bottom - 1, std::max({ys[0], ys[1], ys[2]}) >> kSubPixelBits);
+    if (firstColumn > lastColumn || firstRow > lastRow) return;
     TriangleEdges edges;
     if (!SetupEdges(xs, ys, pixel.scissor, &edges)) return;
 
     TriangleSetup triangle;
     SetupAttributes(pixel, a, *v1, *v2, a, &triangle);
-    const SpanFunction span = ChooseSpan(pixel, triangle);
-    WalkEdges(edges, [&](int y, int xBegin, int xEnd) { span(pixel, triangle, y, xBegin, xEnd); });
+    ChooseTriangleRoutine(pixel, triangle)(pixel, triangle, edges);
 }
 
 }  // namespace d3d8

@@ -5,9 +5,13 @@
 // the results are identical. Chosen at run time when the processor has AVX2.
 #include <immintrin.h>
 
-#include <cstring>
 
 #include "d3d8/vertex_fast.h"
+
+// Everything from here on may use AVX2. The headers above stay on the baseline
+// instruction set: their inline functions are shared with the rest of the program, and
+// the linker keeps one copy of each, which must run on any processor.
+#pragma GCC target("avx2")
 
 namespace d3d8 {
 namespace {
@@ -99,11 +103,17 @@ int ProcessLitRecordsAvx2(const VertexSetup& s, const ViewportMap& map, const ui
         const __m256 sx = _mm256_add_ps(Broadcast(map.centreX), _mm256_mul_ps(_mm256_mul_ps(x, q), Broadcast(map.halfWidth)));
         const __m256 sy = _mm256_sub_ps(Broadcast(map.centreY), _mm256_mul_ps(_mm256_mul_ps(y, q), Broadcast(map.halfHeight)));
         const __m256 sz = _mm256_add_ps(Broadcast(map.minZ), _mm256_mul_ps(_mm256_mul_ps(z, q), Broadcast(map.rangeZ)));
+        // Whole numbers 0..255 already: packing truncates nothing.
+        const __m256i packed = _mm256_or_si256(
+            _mm256_or_si256(_mm256_slli_epi32(_mm256_cvttps_epi32(alpha), 24), _mm256_slli_epi32(_mm256_cvttps_epi32(r), 16)),
+            _mm256_or_si256(_mm256_slli_epi32(_mm256_cvttps_epi32(g), 8), _mm256_cvttps_epi32(b)));
         const __m256i fx = _mm256_cvtps_epi32(_mm256_mul_ps(sx, Broadcast(static_cast<float>(kSubPixelScale))));
         const __m256i fy = _mm256_cvtps_epi32(_mm256_mul_ps(sy, Broadcast(static_cast<float>(kSubPixelScale))));
 
         alignas(32) float lanes[16][8];
         alignas(32) int32_t fixedX[8], fixedY[8];
+        alignas(32) uint32_t colours[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(colours), packed);
         _mm256_store_ps(lanes[0], x);
         _mm256_store_ps(lanes[1], y);
         _mm256_store_ps(lanes[2], z);
@@ -142,8 +152,8 @@ int ProcessLitRecordsAvx2(const VertexSetup& s, const ViewportMap& map, const ui
                 sv.q = lanes[11][k];
                 sv.u = o.u;
                 sv.v = o.v;
-                std::memcpy(sv.diffuse, o.diffuse, sizeof(sv.diffuse));
-                sv.specular[0] = sv.specular[1] = sv.specular[2] = 0.0f;
+                sv.diffuse = colours[k];
+                sv.specular = 0;
             }
         }
     }

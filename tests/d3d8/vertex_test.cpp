@@ -83,7 +83,8 @@ TEST(VertexLoops, EightAtATimeMatchTheScalarLoop) {
                 EXPECT_EQ(s.y, t.y);
                 EXPECT_EQ(std::memcmp(&s.z, &t.z, sizeof(float)), 0);
                 EXPECT_EQ(std::memcmp(&s.q, &t.q, sizeof(float)), 0);
-                EXPECT_EQ(std::memcmp(s.diffuse, t.diffuse, sizeof(s.diffuse)), 0);
+                EXPECT_EQ(s.diffuse, t.diffuse);
+                EXPECT_EQ(s.specular, t.specular);
             }
         }
     }
