@@ -159,6 +159,12 @@ private:
     // Scratch of the last draw, kept to spare an allocation per draw.
     std::vector<ClipVertex> clipVertices_;
     std::vector<ScreenVertex> screenVertices_;
+    // The draw's screen vertices (the scratch, or what the buffer kept), and whether any
+    // of its vertices needs clipping (then clipVertices_ holds them all).
+    const ScreenVertex* screen_ = nullptr;
+    bool anyClipped_ = false;
+    // Counts the changes of the states the vertex stage depends on but the material.
+    uint64_t vertexGeneration_ = 0;
     std::vector<uint32_t> presentPixels_;  // 16-bit targets widened for Present
     DeviceLink* links_ = nullptr;
 };

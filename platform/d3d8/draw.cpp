@@ -61,11 +61,21 @@ bool Device::PrepareDraw(UINT firstVertex, UINT vertexCount) {
     dirty_ = 0;
     vertexSetup_.stride = static_cast<int>(stride);
 
+    VertexBuffer& buffer = *state_.stream;
+    ProcessedVertices& kept = buffer.processed();
+    if (kept.valid && kept.device == this && kept.generation == vertexGeneration_ &&
+        kept.version == buffer.version() && kept.first == firstVertex && kept.count == vertexCount &&
+        kept.stride == stride && std::memcmp(&kept.material, &state_.material, sizeof(D3DMATERIAL8)) == 0) {
+        screen_ = kept.screen.data();
+        anyClipped_ = false;
+        return true;
+    }
+
     if (clipVertices_.size() < vertexCount) {
         clipVertices_.resize(vertexCount);
         screenVertices_.resize(vertexCount);
     }
-    const uint8_t* vertices = state_.stream->data() + static_cast<size_t>(firstVertex) * stride;
+    const uint8_t* vertices = buffer.data() + static_cast<size_t>(firstVertex) * stride;
     int done = 0;
     if (UseVectorLoops() && IsLitRecord(vertexSetup_)) {
         done = ProcessLitRecordsAvx2(vertexSetup_, viewportMap_, vertices, static_cast<int>(vertexCount),
@@ -76,22 +86,41 @@ bool Device::PrepareDraw(UINT firstVertex, UINT vertexCount) {
     for (UINT i = static_cast<UINT>(done); i < vertexCount; ++i) {
         if (clipVertices_[i].clipCode == 0) ToScreen(clipVertices_[i], viewportMap_, &screenVertices_[i]);
     }
+    uint32_t codes = 0;
+    for (UINT i = 0; i < vertexCount; ++i) codes |= clipVertices_[i].clipCode;
+    screen_ = screenVertices_.data();
+    anyClipped_ = codes != 0;
+    if (!anyClipped_) {
+        kept.valid = true;
+        kept.device = this;
+        kept.generation = vertexGeneration_;
+        kept.version = buffer.version();
+        kept.first = firstVertex;
+        kept.count = vertexCount;
+        kept.stride = stride;
+        kept.material = state_.material;
+        kept.screen.assign(screenVertices_.begin(), screenVertices_.begin() + vertexCount);
+    } else {
+        kept.valid = false;
+    }
     return true;
 }
 
 void Device::DrawProcessedTriangle(uint32_t i0, uint32_t i1, uint32_t i2) {
-    const ClipVertex& a = clipVertices_[i0];
-    const ClipVertex& b = clipVertices_[i1];
-    const ClipVertex& c = clipVertices_[i2];
-    if (a.clipCode & b.clipCode & c.clipCode) return;  // wholly outside one plane
-    const uint32_t planes = a.clipCode | b.clipCode | c.clipCode;
-    if (planes != 0) {
-        DrawClipped(a, b, c, planes);
-        return;
+    if (anyClipped_) {
+        const ClipVertex& a = clipVertices_[i0];
+        const ClipVertex& b = clipVertices_[i1];
+        const ClipVertex& c = clipVertices_[i2];
+        if (a.clipCode & b.clipCode & c.clipCode) return;  // wholly outside one plane
+        const uint32_t planes = a.clipCode | b.clipCode | c.clipCode;
+        if (planes != 0) {
+            DrawClipped(a, b, c, planes);
+            return;
+        }
     }
-    const ScreenVertex& sa = screenVertices_[i0];
-    const ScreenVertex& sb = screenVertices_[i1];
-    const ScreenVertex& sc = screenVertices_[i2];
+    const ScreenVertex& sa = screen_[i0];
+    const ScreenVertex& sb = screen_[i1];
+    const ScreenVertex& sc = screen_[i2];
     if (!KeepsWinding(state_.renderStates[D3DRS_CULLMODE], Area2(sa, sb, sc))) return;
     DrawTriangle(pixelSetup_, sa, sb, sc);
 }

@@ -67,6 +67,7 @@ HRESULT WINAPI VertexBuffer::Lock(UINT offsetToLock, UINT sizeToLock, BYTE** dat
     }
     *data = bytes_.data() + offsetToLock;
     ++locks_;
+    if (!(flags & D3DLOCK_READONLY)) ++version_;
     return D3D_OK;
 }
 

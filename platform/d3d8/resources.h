@@ -9,6 +9,7 @@
 
 #include "d3d8/counted.h"
 #include "d3d8/surface.h"
+#include "d3d8/vertex.h"
 
 namespace d3d8 {
 
@@ -57,9 +58,14 @@ public:
 
     const uint8_t* data() const { return bytes_.data(); }
     UINT length() const { return length_; }
+    // Counts the locks that could write: what was processed from an older version is stale.
+    uint32_t version() const { return version_; }
+    ProcessedVertices& processed() { return processed_; }
 
 private:
     VertexBuffer(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
+    uint32_t version_ = 0;
+    ProcessedVertices processed_;
     AlignedStorage bytes_;
     UINT length_;
     DWORD usage_;

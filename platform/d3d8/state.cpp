@@ -437,6 +437,7 @@ HRESULT WINAPI Device::GetVertexShader(DWORD* handle) {
 // --- Derived set-ups ---
 
 void Device::PrepareTransforms() {
+    ++vertexGeneration_;
     const DeviceState& s = state_;
     VertexSetup& v = vertexSetup_;
 
@@ -496,6 +497,7 @@ void Device::PrepareTransforms() {
 }
 
 void Device::PrepareLayout() {
+    ++vertexGeneration_;
     const DeviceState& s = state_;
     const DWORD* rs = s.renderStates;
     VertexSetup& v = vertexSetup_;

@@ -62,6 +62,23 @@ struct VertexSetup {
     float guardY = 1.0f;
 };
 
+// What a draw's vertex stage made of a range of a vertex buffer, kept with the buffer so
+// that the next draw of the same range under the same states takes it as it is (the
+// board's cells are drawn every frame from unchanged buffers under an unchanged camera
+// and light, each with its own material). Kept only when no vertex needs clipping, so
+// that the screen vertices are all a draw needs.
+struct ProcessedVertices {
+    bool valid = false;
+    const void* device = nullptr;
+    uint64_t generation = 0;  // the device's count of vertex-state changes
+    uint32_t version = 0;     // the buffer's count of writable locks
+    uint32_t first = 0;
+    uint32_t count = 0;
+    uint32_t stride = 0;
+    D3DMATERIAL8 material{};
+    std::vector<ScreenVertex> screen;
+};
+
 // Bytes of one vertex of an FVF, 0 for formats this layer cannot draw (it needs
 // D3DFVF_XYZ; normals, diffuse and specular colours and up to eight 2D texture
 // coordinate sets may follow).

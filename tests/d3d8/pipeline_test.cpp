@@ -409,6 +409,58 @@ TEST_F(Pipeline, ClippedNeighboursMeetWithoutCracks) {
                     "44444444", "44444444"}));
 }
 
+// --- Vertices kept from draw to draw ---
+
+// A buffer drawn again under the same states reuses what its last draw computed; any
+// change of its contents, of the material or of a transform must show.
+TEST_F(Pipeline, KeptVerticesFollowEveryChange) {
+    ASSERT_NE(Make(4, 4), nullptr);
+    device_->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);  // lit colour = emissive + ambient material
+    IDirect3DVertexBuffer8* buffer = nullptr;
+    ASSERT_EQ(device_->CreateVertexBuffer(6 * sizeof(LitVertex), 0, d3d8test::kLitFvf, D3DPOOL_DEFAULT, &buffer),
+              D3D_OK);
+    auto fill = [&](float left, float right) {
+        auto at = [&](float px, float py) { return LitVertex{ClipX(px), ClipY(py), 0.5f, 0, 0, -1, 0, 0}; };
+        const LitVertex quad[6] = {at(left, 0), at(right, 0), at(right, 4), at(left, 0), at(right, 4), at(left, 4)};
+        BYTE* data = nullptr;
+        buffer->Lock(0, 0, &data, 0);
+        std::memcpy(data, quad, sizeof(quad));
+        buffer->Unlock();
+    };
+    auto material = [&](float r, float g, float b) {
+        const D3DCOLORVALUE c = {r, g, b, 1.0f};
+        const D3DCOLORVALUE none = {0, 0, 0, 0};
+        D3DMATERIAL8 m{none, c, none, none, 0.0f};
+        device_->SetMaterial(&m);
+    };
+    auto draw = [&] {
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        device_->BeginScene();
+        device_->SetStreamSource(0, buffer, sizeof(LitVertex));
+        device_->SetVertexShader(d3d8test::kLitFvf);
+        EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2), D3D_OK);
+        device_->EndScene();
+        return Picture({{0, '.'}, {0xFF0000, 'R'}, {0x00FF00, 'G'}});
+    };
+    fill(0, 2);
+    material(1, 0, 0);
+    EXPECT_EQ(draw(), Rows({"RR..", "RR..", "RR..", "RR.."}));
+    EXPECT_EQ(draw(), Rows({"RR..", "RR..", "RR..", "RR.."}));
+    material(0, 1, 0);
+    EXPECT_EQ(draw(), Rows({"GG..", "GG..", "GG..", "GG.."}));
+    fill(2, 4);
+    EXPECT_EQ(draw(), Rows({"..GG", "..GG", "..GG", "..GG"}));
+    D3DMATRIX shift{};
+    shift._11 = shift._22 = shift._33 = shift._44 = 1.0f;
+    shift._41 = -0.5f;  // one pixel to the left
+    device_->SetTransform(D3DTS_WORLD, &shift);
+    EXPECT_EQ(draw(), Rows({".GG.", ".GG.", ".GG.", ".GG."}));
+    device_->SetRenderState(D3DRS_AMBIENT, 0xFF000000);
+    EXPECT_EQ(draw(), Rows({"....", "....", "....", "...."}));
+    device_->SetStreamSource(0, nullptr, 0);
+    buffer->Release();
+}
+
 // --- Present ---
 
 TEST_F(Pipeline, PresentShowsTheBackBufferAndStretchesToTheWindow) {
