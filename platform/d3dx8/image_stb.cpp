@@ -125,20 +125,20 @@ bool PngIsWhole(const uint8_t* data, size_t size) {
 }
 
 // Walks a JPEG's segments up to its end-of-image marker. stb_image 2.27 decodes a scan
-// with any Huffman table its header names, defined or not, and an undefined one is
-// uninitialised memory: a scan may only name tables defined before it. stb also leaves
+// with any Huffman or quantisation table its headers name, defined or not, and an
+// undefined one is uninitialised memory: a scan may only use tables defined before it. stb also leaves
 // a component's buffer as it was allocated, uninitialised, until a scan writes it (in
 // a progressive file, the first DC pass clears each block's coefficients), and turns it
 // into pixels all the same: every component of the frame must be in a scan, in a
 // progressive file in a first DC pass. The walk also refuses a file cut short: without
 // its end-of-image marker a scan's missing tail would be decoded as zeros.
 bool JpegIsWhole(const uint8_t* data, size_t size) {
-    bool dcDefined[4] = {}, acDefined[4] = {};
+    bool dcDefined[4] = {}, acDefined[4] = {}, quantisationDefined[4] = {};
     bool progressive = false;
     bool framed = false;
     // The frame's components, and which of them a scan has written.
     int frameComponents = 0;
-    uint8_t componentIds[4] = {};
+    uint8_t componentIds[4] = {}, componentTables[4] = {};
     bool written[4] = {};
     size_t at = 2;  // past the start-of-image marker
     while (true) {
@@ -169,7 +169,20 @@ bool JpegIsWhole(const uint8_t* data, size_t size) {
             progressive = marker == 0xC2;
             frameComponents = segment[5];
             if (frameComponents < 1 || frameComponents > 4 || segmentBytes < 6 + 3 * size_t(frameComponents)) return false;
-            for (int c = 0; c < frameComponents; ++c) componentIds[c] = segment[6 + 3 * c];
+            for (int c = 0; c < frameComponents; ++c) {
+                componentIds[c] = segment[6 + 3 * c];
+                componentTables[c] = segment[8 + 3 * c];
+                if (componentTables[c] > 3) return false;
+            }
+        } else if (marker == 0xDB) {  // quantisation tables: precision and id, 64 values
+            size_t p = 0;
+            while (p < segmentBytes) {
+                const uint8_t precision = segment[p] >> 4, id = segment[p] & 15;
+                const size_t bytes = precision == 0 ? 64 : 128;
+                if (precision > 1 || id > 3 || segmentBytes - p - 1 < bytes) return false;
+                quantisationDefined[id] = true;
+                p += 1 + bytes;
+            }
         } else if (marker == 0xC4) {  // Huffman tables: class and id, 16 counts, the values
             size_t p = 0;
             while (p < segmentBytes) {
@@ -200,7 +213,7 @@ bool JpegIsWhole(const uint8_t* data, size_t size) {
                 if ((usesDc && (dc > 3 || !dcDefined[dc])) || (usesAc && (ac > 3 || !acDefined[ac]))) return false;
                 int index = 0;
                 while (index < frameComponents && componentIds[index] != segment[1 + 2 * c]) ++index;
-                if (index == frameComponents) return false;
+                if (index == frameComponents || !quantisationDefined[componentTables[index]]) return false;
                 // A sequential scan, or a progressive first DC pass, writes every block.
                 written[index] = written[index] || usesDc;
             }

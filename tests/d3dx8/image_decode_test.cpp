@@ -469,9 +469,9 @@ TEST(HostileFileBases, DecodeWhenUnchanged) {
     EXPECT_TRUE(DecodeImage(file.data(), file.size(), &image));
 }
 
-// stb_image 2.27 decodes a scan with whatever Huffman table it names, and an undefined
-// table is uninitialised memory; a component no scan writes is uninitialised memory
-// too. What stb makes of that varies from run to run, so the guard that keeps such
+// stb_image 2.27 decodes a scan with whatever Huffman or quantisation table it names,
+// and an undefined table is uninitialised memory; a component no scan writes is
+// uninitialised memory too. What stb makes of that varies from run to run, so the guard that keeps such
 // files from stb is held to its answer here directly.
 TEST(JpegWalk, RefusesUndefinedTablesUnscannedComponentsAndCutFiles) {
     const Bytes jpeg = images::EncodeJpeg(images::PatternPicture(9, 7, kSixteen), 90);
@@ -493,6 +493,16 @@ TEST(JpegWalk, RefusesUndefinedTablesUnscannedComponentsAndCutFiles) {
         at += 2 + length;
     }
     EXPECT_FALSE(JpegIsWhole(unscanned.data(), unscanned.size()));
+    // A component whose quantisation table is never defined: renumber the tables (DQT).
+    Bytes unquantised = jpeg;
+    for (size_t at = 2; at + 4 < unquantised.size();) {
+        const size_t length = size_t(unquantised[at + 2]) << 8 | unquantised[at + 3];
+        if (unquantised[at + 1] == 0xDB) {
+            for (size_t p = at + 4; p < at + 2 + length; p += 65) unquantised[p] = uint8_t(unquantised[p] + 2);
+        }
+        at += 2 + length;
+    }
+    EXPECT_FALSE(JpegIsWhole(unquantised.data(), unquantised.size()));
     // Fill bytes before a marker and restart markers in a scan are part of sound files.
     Bytes filled = jpeg;
     filled.insert(filled.end() - 2, {0xFF, 0xFF});
