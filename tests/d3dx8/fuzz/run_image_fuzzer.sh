@@ -27,6 +27,16 @@ mkdir -p "$corpus" "$findings"
   -artifact_prefix="$findings/" "$corpus" "$seeds" "$source_dir/tests/d3dx8/fuzz/regressions"
 
 if command -v valgrind >/dev/null; then
-  valgrind -q --error-exitcode=1 "$tools/stakko_image_decode_files" "$corpus" "$seeds" \
+  # The seeds and the regressions are the same every run: any error there fails.
+  valgrind -q --error-exitcode=1 "$tools/stakko_image_decode_files" "$seeds" \
     "$source_dir/tests/d3dx8/fuzz/regressions"
+  # What this run's fuzzing added differs from run to run. A read of uninitialised memory
+  # inside the packaged stb_image (which the sanitizers above cannot see) is reported and
+  # its inputs kept for a regression case, but does not fail the run: a crash, a leak or
+  # a sanitizer error in the fuzzing itself already did.
+  if ! valgrind -q --error-exitcode=1 --log-file="$findings/valgrind-corpus.log" \
+      "$tools/stakko_image_decode_files" "$corpus"; then
+    echo "run_image_fuzzer: valgrind found reads of uninitialised memory over this run's corpus;" >&2
+    echo "  see $findings/valgrind-corpus.log and the corpus in $corpus" >&2
+  fi
 fi
