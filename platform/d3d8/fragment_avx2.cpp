@@ -38,7 +38,11 @@ namespace {
 // and the span inlined into it are AVX2 code: a baseline template cannot take an AVX2
 // function inline.
 template <SpanFunction Span>
-void WalkWithSpanAvx2(const PixelSetup& pixel, const TriangleSetup& triangle, TriangleEdges& edges) {
+void WalkWithSpanAvx2(const PixelSetup& pixelIn, const TriangleSetup& triangleIn, TriangleEdges& edges) {
+    // Local copies: the pixel stores cannot alias them, so what the span reads of them
+    // is loaded once for the whole triangle instead of once a row.
+    const PixelSetup pixel = pixelIn;
+    const TriangleSetup triangle = triangleIn;
     for (int row = edges.firstRow; row <= edges.lastRow; ++row) {
         int64_t begin = std::max(edges.left[0].bound, edges.left[1].bound);
         int64_t end = std::min(edges.right[0].bound, edges.right[1].bound) + 1;

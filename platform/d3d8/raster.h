@@ -63,13 +63,13 @@ struct EdgeStepper {
         FloorDivide(numerator, divisor, &bound, &remainder);
         FloorDivide(step, divisor, &boundStep, &remainderStep);
     }
+    // Without a branch: the carry follows the edge's slope, which a branch predictor
+    // cannot follow.
     void Next() {
-        bound += boundStep;
         remainder += remainderStep;
-        if (remainder >= divisor) {
-            remainder -= divisor;
-            ++bound;
-        }
+        const int64_t carry = remainder >= divisor ? 1 : 0;
+        bound += boundStep + carry;
+        remainder -= carry * divisor;
     }
 };
 
