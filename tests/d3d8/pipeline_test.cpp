@@ -29,6 +29,7 @@ struct TexturedVertex {
     float u, v;
 };
 constexpr DWORD kTexturedFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
 
 class Pipeline : public DeviceTest {
 protected:
@@ -62,6 +63,129 @@ protected:
                 at(0, 0, u0, v0), at(w, h, u1, v1), at(0, h, u0, v1)};
     }
 };
+
+// --- Fill rule through the device ---
+
+// The documented pair, (0,0) (5,0) (5,5) and (0,5) (0,0) (5,5) in pixels: 15 and 10
+// pixels, the shared diagonal going to the first.
+TEST_F(Pipeline, SharedEdgeGoesToExactlyOneTriangle) {
+    MakeUnlit(6);
+    const DWORD a = 0xFFFF0000, b = 0xFF0000FF;
+    ASSERT_EQ(DrawColoured({At(0, 0, 0.5f, a), At(5, 0, 0.5f, a), At(5, 5, 0.5f, a),
+                            At(0, 5, 0.5f, b), At(0, 0, 0.5f, b), At(5, 5, 0.5f, b)}),
+              D3D_OK);
+    EXPECT_EQ(Picture({{0, '.'}, {0xFF0000, 'A'}, {0x0000FF, 'B'}}),
+              Rows({"AAAAA.", "BAAAA.", "BBAAA.", "BBBAA.", "BBBBA.", "......"}));
+}
+
+// --- Primitives and indices ---
+
+struct PrimitiveCase {
+    const char* name;
+    D3DPRIMITIVETYPE type;
+    std::vector<int> corners;  // pixel positions as x, y pairs, in drawing order
+    const char* picture;
+};
+
+class Primitives : public Pipeline, public ::testing::WithParamInterface<PrimitiveCase> {};
+
+TEST_P(Primitives, AssembleTrianglesInTheirOrder) {
+    const PrimitiveCase& c = GetParam();
+    MakeUnlit();
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+    std::vector<ColouredVertex> vertices;
+    for (size_t i = 0; i + 1 < c.corners.size(); i += 2) {
+        vertices.push_back(At(static_cast<float>(c.corners[i]), static_cast<float>(c.corners[i + 1]), 0.5f, 0xFFFFFFFF));
+    }
+    ASSERT_EQ(DrawColoured(vertices, c.type), D3D_OK);
+    EXPECT_EQ(Picture({{0, '.'}, {0xFFFFFF, 'W'}}), c.picture);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, Primitives,
+    ::testing::Values(
+        // A strip keeps the first triangle's winding: both halves of the square survive
+        // culling of counter-clockwise triangles.
+        PrimitiveCase{"StripKeepsItsWinding", D3DPT_TRIANGLESTRIP, {0, 0, 4, 0, 0, 4, 4, 4}, "WWWW\nWWWW\nWWWW\nWWWW\n"},
+        PrimitiveCase{"FanAroundTheFirstVertex", D3DPT_TRIANGLEFAN, {0, 0, 4, 0, 4, 4, 0, 4}, "WWWW\nWWWW\nWWWW\nWWWW\n"},
+        PrimitiveCase{"ListOfOne", D3DPT_TRIANGLELIST, {0, 0, 4, 0, 4, 4}, "WWWW\n.WWW\n..WW\n...W\n"}),
+    [](const ::testing::TestParamInfo<PrimitiveCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Pipeline, IndicesNameVerticesFromTheBaseAndStayInTheirRange) {
+    MakeUnlit();
+    // Vertex 0 is a decoy; the square's corners are vertices 1 to 4.
+    const DWORD w = 0xFFFFFFFF, r = 0xFFFF0000;
+    const std::vector<ColouredVertex> vertices = {At(2, 2, 0.5f, r), At(0, 0, 0.5f, w), At(2, 0, 0.5f, w),
+                                                  At(2, 4, 0.5f, w), At(0, 4, 0.5f, w)};
+    IDirect3DVertexBuffer8* buffer = nullptr;
+    ASSERT_EQ(device_->CreateVertexBuffer(static_cast<UINT>(vertices.size() * sizeof(ColouredVertex)), 0,
+                                          d3d8test::kColouredFvf, D3DPOOL_DEFAULT, &buffer),
+              D3D_OK);
+    BYTE* data = nullptr;
+    buffer->Lock(0, 0, &data, 0);
+    std::memcpy(data, vertices.data(), vertices.size() * sizeof(ColouredVertex));
+    buffer->Unlock();
+    IDirect3DIndexBuffer8* indices = nullptr;
+    ASSERT_EQ(device_->CreateIndexBuffer(9 * sizeof(WORD), 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices), D3D_OK);
+    // With base vertex 1: the square as (0,1,2) (0,2,3), then a triangle reaching vertex
+    // 4 + 1 = 5, past the five vertices: it is dropped.
+    const WORD list[9] = {0, 1, 2, 0, 2, 3, 0, 1, 4};
+    indices->Lock(0, 0, &data, 0);
+    std::memcpy(data, list, sizeof(list));
+    indices->Unlock();
+    device_->SetStreamSource(0, buffer, sizeof(ColouredVertex));
+    device_->SetVertexShader(d3d8test::kColouredFvf);
+    device_->SetIndices(indices, 1);
+    device_->BeginScene();
+    EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 3), D3D_OK);
+    // Reading past the index buffer is refused outright.
+    EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 3, 3), D3DERR_INVALIDCALL);
+    // So is a vertex range past the vertex buffer.
+    EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 5, 0, 1), D3DERR_INVALIDCALL);
+    device_->EndScene();
+    EXPECT_EQ(Picture({{0, '.'}, {0xFFFFFF, 'W'}, {0xFF0000, 'R'}}), Rows({"WW..", "WW..", "WW..", "WW.."}));
+    device_->SetStreamSource(0, nullptr, 0);
+    device_->SetIndices(nullptr, 0);
+    buffer->Release();
+    indices->Release();
+}
+
+// --- Texture formats ---
+
+struct TextureFormatCase {
+    D3DFORMAT format;
+    uint32_t stored;   // the texel as written to the texture (its own format)
+    uint32_t sampled;  // what it reads as, 0xRRGGBB
+};
+
+TEST_F(Pipeline, TexturesOfEachFormatReadTheirOwnBits) {
+    const TextureFormatCase cases[] = {{D3DFMT_A8R8G8B8, 0x80123456, 0x123456},
+                                       {D3DFMT_X8R8G8B8, 0x00123456, 0x123456},
+                                       {D3DFMT_R5G6B5, 0xF81F, 0xFF00FF},
+                                       {D3DFMT_R5G6B5, 0x0841, 0x080808},
+                                       {D3DFMT_X1R5G5B5, 0x7C00, 0xFF0000},
+                                       {D3DFMT_A4R4G4B4, 0xF0F0, 0x00FF00}};
+    for (const TextureFormatCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.format) + " " + std::to_string(c.stored));
+        MakeUnlit();
+        IDirect3DTexture8* texture = nullptr;
+        ASSERT_EQ(device_->CreateTexture(1, 1, 1, 0, c.format, D3DPOOL_MANAGED, &texture), D3D_OK);
+        D3DLOCKED_RECT locked{};
+        texture->LockRect(0, &locked, nullptr, 0);
+        if (d3d8::ColourFormatBytes(c.format) == 4) {
+            *static_cast<uint32_t*>(locked.pBits) = c.stored;
+        } else {
+            *static_cast<uint16_t*>(locked.pBits) = static_cast<uint16_t>(c.stored);
+        }
+        texture->UnlockRect(0);
+        device_->SetTexture(0, texture);
+        device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        DrawVertices(kTexturedFvf, TexturedQuad(0, 0, 1, 1, kWhite));
+        EXPECT_EQ(Pixels()[5], c.sampled);
+        device_->SetTexture(0, nullptr);
+        texture->Release();
+    }
+}
 
 // --- Culling ---
 
@@ -214,7 +338,6 @@ TEST_F(Pipeline, UnlitWithoutVertexColourIsWhite) {
 
 // --- Textures ---
 
-constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
 const std::map<uint32_t, char> kTexelLegend = {
     {0xFF0000, 'R'}, {0x00FF00, 'G'}, {0x0000FF, 'B'}, {0xFFFFFF, 'W'}, {0, '.'}};
 
