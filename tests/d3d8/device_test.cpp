@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,9 @@ struct FormatCase {
     int bytesPerPixel;
     int depthBits;  // 0: none
 };
+
+// Names the case in test output (rather than dumping its bytes).
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.format << "/" << c.depth; }
 
 class Formats : public DeviceTest, public ::testing::WithParamInterface<FormatCase> {};
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,9 @@ struct PrimitiveCase {
     std::vector<int> corners;  // pixel positions as x, y pairs, in drawing order
     const char* picture;
 };
+
+// Names the case in test output (rather than dumping its bytes).
+void PrintTo(const PrimitiveCase& c, std::ostream* os) { *os << c.name; }
 
 class Primitives : public Pipeline, public ::testing::WithParamInterface<PrimitiveCase> {};
 
@@ -196,6 +200,9 @@ struct CullCase {
     bool drawn;
 };
 
+// Names the case in test output (rather than dumping its bytes).
+void PrintTo(const CullCase& c, std::ostream* os) { *os << c.name; }
+
 class Culling : public Pipeline, public ::testing::WithParamInterface<CullCase> {};
 
 TEST_P(Culling, KeepsOnlyTheWindingsTheModeKeeps) {
@@ -232,6 +239,9 @@ struct DepthCase {
     DWORD zWriteFirst;   // ZWRITEENABLE while drawing the first quad
     char expected;       // which quad shows
 };
+
+// Names the case in test output (rather than dumping its bytes).
+void PrintTo(const DepthCase& c, std::ostream* os) { *os << c.name; }
 
 class Depth : public Pipeline, public ::testing::WithParamInterface<DepthCase> {};
 
@@ -277,6 +287,9 @@ struct LightCase {
     float nx, ny, nz;
     double factor;  // the platform's worked value: colour = clamp(factor * c)
 };
+
+// Names the case in test output (rather than dumping its bytes).
+void PrintTo(const LightCase& c, std::ostream* os) { *os << c.name; }
 
 class Lighting : public Pipeline, public ::testing::WithParamInterface<LightCase> {};
 
@@ -347,6 +360,9 @@ struct WrapCase {
     const char* picture;
 };
 
+// Names the case in test output (rather than dumping its bytes).
+void PrintTo(const WrapCase& c, std::ostream* os) { *os << c.name; }
+
 class Wrapping : public Pipeline, public ::testing::WithParamInterface<WrapCase> {};
 
 // A 2 by 2 texture, red green over blue white, point-sampled at the pixel centres.
@@ -402,6 +418,9 @@ struct StageCase {
     DWORD op, arg1, arg2;
     uint32_t expected;
 };
+
+// Names the case in test output (rather than dumping its bytes).
+void PrintTo(const StageCase& c, std::ostream* os) { *os << c.name; }
 
 class StageZero : public Pipeline, public ::testing::WithParamInterface<StageCase> {};
 
@@ -484,6 +503,9 @@ struct ClipCase {
     float zLeft, zRight;  // depth (w = 1) at the left and right edges of the target
     const char* row;
 };
+
+// Names the case in test output (rather than dumping its bytes).
+void PrintTo(const ClipCase& c, std::ostream* os) { *os << c.name; }
 
 class Clipping : public Pipeline, public ::testing::WithParamInterface<ClipCase> {};
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,9 @@ struct RandomCase {
     int snapBits;   // sub-pixel bits used (coarser snapping makes exact ties common)
     int boxSize;
 };
+
+// Names the case in test output (rather than dumping its bytes).
+void PrintTo(const RandomCase& c, std::ostream* os) { *os << c.name; }
 
 class WalkMatchesReference : public ::testing::TestWithParam<RandomCase> {};
 
@@ -207,6 +211,9 @@ struct TieCase {
     int32_t x[3], y[3];  // in whole pixels, clockwise
     const char* picture; // 4 by 4
 };
+
+// Names the case in test output (rather than dumping its bytes).
+void PrintTo(const TieCase& c, std::ostream* os) { *os << c.name; }
 
 class TopLeftRule : public ::testing::TestWithParam<TieCase> {};
 
