@@ -63,8 +63,16 @@ for case in directory dangling read-only; do
       chmod 0666 "$work/run/stdout" "$work/run/stderr"
       chmod 0555 "$work/run"
       if [ "$(id -u)" -eq 0 ]; then
+        # As nobody, from copies in the scratch folder: the build and source folders may
+        # be out of nobody's reach.
         chmod 0755 "$work"
-        prefix=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
+        cp "$program" "$work/stakko"
+        cp "$source_dir/tests/app/lsan.supp" "$work/lsan.supp"
+        chmod 0644 "$work/lsan.supp"
+        prefix=(env "LSAN_OPTIONS=suppressions=$work/lsan.supp:print_suppressions=0"
+                setpriv --reuid=65534 --regid=65534 --clear-groups --)
+        program_as_given=$program
+        program=$work/stakko
       fi
       ;;
   esac
@@ -95,6 +103,7 @@ for case in directory dangling read-only; do
     read-only)
       [ ! -e "$work/run/log.txt" ] || fail "$case: a log.txt appeared in a folder it could not be made in"
       chmod 0755 "$work/run"
+      program=${program_as_given:-$program}
       ;;
   esac
   echo "ok: $case: started, drew, resized and ended on Esc with exit code 0 without a log"
