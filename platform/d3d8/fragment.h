@@ -68,11 +68,11 @@ struct TriangleSetup {
     uint32_t diffuseArgb;   // the constant diffuse colour when flatColour
     uint32_t specularArgb;  // the constant specular colour when flatColour
     // The stored pixel when nothing varies over the triangle but depth (flatColour and
-    // no texture read); set by ChooseSpan.
+    // no texture read); set by ChooseTriangleRoutine.
     uint32_t flatPixel;
     // The columns of pixel centres the triangle can cover, [columnBegin, columnEnd).
     int columnBegin, columnEnd;
-    // Per-triangle data a span routine prepared in ChooseSpan (fragment_avx2.cpp).
+    // Per-triangle data a routine prepared in ChooseTriangleRoutine (fragment_avx2.cpp).
     const void* prepared;
 };
 
