@@ -41,9 +41,10 @@ protected:
         fs::remove_all(dir_, ignored);
     }
 
-    int Snapshot(const std::string& environment = "") {
-        std::string command = "cd '" + run_.string() + "' && " + environment + " '" STAKKO_BINARY_DIR
-                              "/stakko-snapshot' --seed 1 --out '" + (out_ / "shot.png").string() +
+    int Snapshot(const std::string& environment = "",
+                 const std::string& program = STAKKO_BINARY_DIR "/stakko-snapshot") {
+        std::string command = "cd '" + run_.string() + "' && " + environment + " '" + program +
+                              "' --seed 1 --out '" + (out_ / "shot.png").string() +
                               "' >'" + (out_ / "stderr.txt").string() + "' 2>&1";
         int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -168,16 +169,23 @@ TEST_F(EnvironmentTest, ALogThatCannotBeWrittenDoesNotStopTheProgram) {
     fs::remove(run_ / "log.txt");
 
     // A read-only working directory: the log cannot even be created. Root ignores the
-    // permission bits, so as root the program runs as nobody for this case.
+    // permission bits, so as root the program runs as nobody for this case, from a copy
+    // in the scratch folder (the build folder may be out of nobody's reach), with a copy
+    // of the leak suppressions a sanitized build reads.
     std::string asAnotherUser;
+    std::string program = STAKKO_BINARY_DIR "/stakko-snapshot";
     if (geteuid() == 0) {
         chmod(dir_.c_str(), 0755);
         chmod(out_.c_str(), 0777);
-        asAnotherUser = "setpriv --reuid=65534 --regid=65534 --clear-groups --";
+        program = (dir_ / "stakko-snapshot").string();
+        fs::copy_file(STAKKO_BINARY_DIR "/stakko-snapshot", program);
+        fs::copy_file(STAKKO_SOURCE_DIR "/tests/app/lsan.supp", dir_ / "lsan.supp");
+        asAnotherUser = "LSAN_OPTIONS=suppressions='" + (dir_ / "lsan.supp").string() +
+                        "' setpriv --reuid=65534 --regid=65534 --clear-groups --";
     }
     fs::remove(out_ / "shot.png");
     chmod(run_.c_str(), 0555);
-    EXPECT_EQ(Snapshot(asAnotherUser), 0) << ReadFile(out_ / "stderr.txt");
+    EXPECT_EQ(Snapshot(asAnotherUser, program), 0) << ReadFile(out_ / "stderr.txt");
     EXPECT_TRUE(fs::exists(out_ / "shot.png"));
     EXPECT_FALSE(fs::exists(run_ / "log.txt"));
     chmod(run_.c_str(), 0755);
