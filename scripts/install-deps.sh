@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake make pkg-config
-  libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core libstb-dev
+  libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev libglm-dev
   xvfb xauth xdotool x11-utils imagemagick
   clang libclang-rt-14-dev valgrind
