@@ -54,8 +54,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
     // Created hidden; shown only once the start-up has succeeded. A null handle goes on
     // to Initialise, whose device creation then fails and says so in the log.
-    HWND window = CreateWindowExA(0, kClassName, kWindowTitle, WS_OVERLAPPEDWINDOW, 0, 0, 400, 400,
-                                  nullptr, nullptr, instance, nullptr);
+    HWND window = CreateWindowExA(0, kClassName, kWindowTitle, WS_OVERLAPPEDWINDOW, 0, 0, 400, 400, nullptr,
+                                  nullptr, instance, nullptr);
 
     bool started = false;
     g_Game = new (std::nothrow) Game();

@@ -31,8 +31,7 @@ bool Game::InitialiseGame() {
                 return false;
             }
             cell->SetSize(16.0f, 12.0f, 1.0f);
-            cell->SetPosition(static_cast<float>(16 * column - 110), static_cast<float>(80 - 12 * row),
-                              0.0f);
+            cell->SetPosition(static_cast<float>(16 * column - 110), static_cast<float>(80 - 12 * row), 0.0f);
             // One statement per draw: the order of the draws is the order of the colours.
             const float alpha = RandomComponent();
             const float blue = RandomComponent();

@@ -57,13 +57,13 @@ HRESULT Game::InitialiseD3D(HWND window, UINT width, UINT height) {
     // chooses which of the adapter's modes tells us the format to draw in.
     D3DFORMAT format = SelectBackBufferFormat(width, height, 32);
     if (format != D3DFMT_UNKNOWN) {
-        LogMessage("\t%d x %d x 32bit back buffer format selected. Format = %d.",
-                   static_cast<int>(width), static_cast<int>(height), static_cast<int>(format));
+        LogMessage("\t%d x %d x 32bit back buffer format selected. Format = %d.", static_cast<int>(width),
+                   static_cast<int>(height), static_cast<int>(format));
     } else {
         format = SelectBackBufferFormat(width, height, 16);
         if (format != D3DFMT_UNKNOWN) {
-            LogMessage("\t%d x %d x 16bit back buffer format selected. Format = %d.",
-                       static_cast<int>(width), static_cast<int>(height), static_cast<int>(format));
+            LogMessage("\t%d x %d x 16bit back buffer format selected. Format = %d.", static_cast<int>(width),
+                       static_cast<int>(height), static_cast<int>(format));
         } else {
             LogMessage("\tUnable to select back buffer format for %d x %d.", static_cast<int>(width),
                        static_cast<int>(height));
@@ -81,14 +81,12 @@ HRESULT Game::InitialiseD3D(HWND window, UINT width, UINT height) {
     // The deepest depth format wins; formats with stencil bits are of no use here.
     // Only exactly D3D_OK counts as accepted.
     static const D3DFORMAT kDepthFormats[] = {D3DFMT_D32, D3DFMT_D24X8, D3DFMT_D16};
-    static const char* const kDepthLines[] = {"\t32bit depth buffer selected",
-                                              "\t24bit depth buffer selected",
-                                              "\t16bit depth buffer selected"};
+    static const char* const kDepthLines[] = {
+        "\t32bit depth buffer selected", "\t24bit depth buffer selected", "\t16bit depth buffer selected"};
     bool depthFound = false;
     for (int i = 0; i < 3 && !depthFound; ++i) {
-        if (direct3D->CheckDeviceFormat(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, format,
-                                        D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
-                                        kDepthFormats[i]) == D3D_OK) {
+        if (direct3D->CheckDeviceFormat(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, format, D3DUSAGE_DEPTHSTENCIL,
+                                        D3DRTYPE_SURFACE, kDepthFormats[i]) == D3D_OK) {
             parameters.EnableAutoDepthStencil = TRUE;
             parameters.AutoDepthStencilFormat = kDepthFormats[i];
             LogMessage("%s", kDepthLines[i]);

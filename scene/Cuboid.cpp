@@ -158,8 +158,8 @@ HRESULT Cuboid::InitialiseVertexBuffer() {
 
 bool Cuboid::InitialiseIndexBuffer() {
     // Managed, so that the vertex build can read the indices back.
-    if (FAILED(device->CreateIndexBuffer(indexCount * sizeof(WORD), 0, D3DFMT_INDEX16,
-                                         D3DPOOL_MANAGED, &indexBuffer))) {
+    if (FAILED(device->CreateIndexBuffer(indexCount * sizeof(WORD), 0, D3DFMT_INDEX16, D3DPOOL_MANAGED,
+                                         &indexBuffer))) {
         return false;
     }
     BYTE* data = nullptr;

@@ -15,14 +15,13 @@ TextFont::~TextFont() {
     }
 }
 
-void TextFont::SetFont(IDirect3DDevice8* device, const char* faceName, int height, bool bold,
-                       bool italic, bool underline) {
+void TextFont::SetFont(IDirect3DDevice8* device, const char* faceName, int height, bool bold, bool italic,
+                       bool underline) {
     this->device = device;
 
     HFONT gdiFont = CreateFontA(height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, italic ? 1 : 0,
-                                underline ? 1 : 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                                CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                                faceName);
+                                underline ? 1 : 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, faceName);
     ID3DXFont* newFont = nullptr;
     HRESULT result = D3DXCreateFont(this->device, gdiFont, &newFont);
     // D3DX keeps its own copy of the description, so the GDI font is not needed past

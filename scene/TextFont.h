@@ -13,8 +13,8 @@ public:
 
     // Makes a new font object and puts it in place of the current one; on failure the
     // current one stays.
-    void SetFont(IDirect3DDevice8* device, const char* faceName, int height, bool bold,
-                 bool italic, bool underline);
+    void SetFont(IDirect3DDevice8* device, const char* faceName, int height, bool bold, bool italic,
+                 bool underline);
 
     // Draws text with its top-left corner at (x, y) in the packed colour.
     void Print(const char* text, int x, int y, D3DCOLOR colour);

@@ -9,18 +9,18 @@ namespace {
 // Signed distance of v to a plane: inside when >= 0.
 float Distance(const ClipVertex& v, uint32_t plane, float guardX, float guardY) {
     switch (plane) {
-        case kClipNear:
-            return v.z;
-        case kClipFar:
-            return v.w - v.z;
-        case kClipLeft:
-            return v.x + guardX * v.w;
-        case kClipRight:
-            return guardX * v.w - v.x;
-        case kClipBottom:
-            return v.y + guardY * v.w;
-        default:  // kClipTop
-            return guardY * v.w - v.y;
+    case kClipNear:
+        return v.z;
+    case kClipFar:
+        return v.w - v.z;
+    case kClipLeft:
+        return v.x + guardX * v.w;
+    case kClipRight:
+        return guardX * v.w - v.x;
+    case kClipBottom:
+        return v.y + guardY * v.w;
+    default:  // kClipTop
+        return guardY * v.w - v.y;
     }
 }
 
@@ -41,8 +41,8 @@ ClipVertex Lerp(const ClipVertex& from, const ClipVertex& to, float t) {
 
 }  // namespace
 
-int ClipTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, uint32_t planes,
-                 float guardX, float guardY, ClipVertex* out) {
+int ClipTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, uint32_t planes, float guardX,
+                 float guardY, ClipVertex* out) {
     ClipVertex buffers[2][kMaxClippedVertices];
     ClipVertex* in = buffers[0];
     ClipVertex* next = buffers[1];
@@ -52,8 +52,7 @@ int ClipTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, 
     int count = 3;
     for (int k = 0; k < 3; ++k) {
         const ClipVertex& v = in[k];
-        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z) ||
-            !std::isfinite(v.w)) {
+        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z) || !std::isfinite(v.w)) {
             return 0;
         }
     }

@@ -16,7 +16,7 @@ constexpr int kMaxClippedVertices = 9;
 // A new vertex on an edge is always interpolated from the edge's inside end towards its
 // outside end, so that two triangles sharing the edge get bit-identical vertices there
 // and no crack can open between them.
-int ClipTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, uint32_t planes,
-                 float guardX, float guardY, ClipVertex* out);
+int ClipTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, uint32_t planes, float guardX,
+                 float guardY, ClipVertex* out);
 
 }  // namespace d3d8

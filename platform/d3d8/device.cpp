@@ -77,8 +77,8 @@ HRESULT WINAPI Device::GetDirect3D(IDirect3D8** direct3D) {
 
 // --- Resources ---
 
-HRESULT WINAPI Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
-                                     D3DFORMAT format, D3DPOOL pool, IDirect3DTexture8** texture) {
+HRESULT WINAPI Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                                     D3DPOOL pool, IDirect3DTexture8** texture) {
     if (texture) *texture = nullptr;
     const HRESULT injected = InjectedFailure(testing::Call::CreateTexture, 0);
     if (FAILED(injected)) return injected;
@@ -141,8 +141,8 @@ HRESULT WINAPI Device::EndScene() {
 
 // --- Clear ---
 
-HRESULT WINAPI Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour,
-                             float z, DWORD /*stencil*/) {
+HRESULT WINAPI Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z,
+                             DWORD /*stencil*/) {
     RenderTarget& rt = target();
     constexpr DWORD kKnown = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
     if (flags == 0 || (flags & ~kKnown) != 0) return D3DERR_INVALIDCALL;
@@ -196,8 +196,8 @@ HRESULT WINAPI Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3D
         fill(area);
     } else {
         for (DWORD i = 0; i < count; ++i) {
-            fill({static_cast<int>(rects[i].x1), static_cast<int>(rects[i].y1),
-                  static_cast<int>(rects[i].x2), static_cast<int>(rects[i].y2)});
+            fill({static_cast<int>(rects[i].x1), static_cast<int>(rects[i].y1), static_cast<int>(rects[i].x2),
+                  static_cast<int>(rects[i].y2)});
         }
     }
     return D3D_OK;
@@ -205,8 +205,8 @@ HRESULT WINAPI Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3D
 
 // --- Present ---
 
-HRESULT WINAPI Device::Present(const RECT* sourceRect, const RECT* destRect,
-                               HWND destWindowOverride, const RGNDATA* dirtyRegion) {
+HRESULT WINAPI Device::Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
+                               const RGNDATA* dirtyRegion) {
     // Only the whole back buffer into the whole client area.
     if (sourceRect || destRect || dirtyRegion) return D3DERR_INVALIDCALL;
     RenderTarget& rt = target();
@@ -216,8 +216,8 @@ HRESULT WINAPI Device::Present(const RECT* sourceRect, const RECT* destRect,
     bool shown;
     if (rt.bytesPerPixel == 4) {
         // 32-bit targets keep the X byte 0: the pixels are already 0x00RRGGBB.
-        shown = win32::PresentFrame(window, reinterpret_cast<const uint32_t*>(rt.colour), rt.width,
-                                    rt.height, rt.colourPitch, wait);
+        shown = win32::PresentFrame(window, reinterpret_cast<const uint32_t*>(rt.colour), rt.width, rt.height,
+                                    rt.colourPitch, wait);
     } else {
         presentPixels_.resize(static_cast<size_t>(rt.width) * rt.height);
         uint32_t* out = presentPixels_.data();
@@ -225,8 +225,7 @@ HRESULT WINAPI Device::Present(const RECT* sourceRect, const RECT* destRect,
             const uint16_t* row = reinterpret_cast<const uint16_t*>(rt.ColourRow(y));
             for (int x = 0; x < rt.width; ++x) *out++ = rt.PixelToXrgb(row[x]);
         }
-        shown = win32::PresentFrame(window, presentPixels_.data(), rt.width, rt.height,
-                                    rt.width * 4, wait);
+        shown = win32::PresentFrame(window, presentPixels_.data(), rt.width, rt.height, rt.width * 4, wait);
     }
     return shown ? D3D_OK : D3DERR_INVALIDCALL;
 }

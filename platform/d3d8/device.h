@@ -26,8 +26,8 @@ public:
     HRESULT WINAPI CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat,
                                      DWORD usage, D3DRESOURCETYPE resourceType,
                                      D3DFORMAT checkFormat) override;
-    HRESULT WINAPI CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow,
-                                DWORD behaviorFlags, D3DPRESENT_PARAMETERS* presentationParameters,
+    HRESULT WINAPI CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow, DWORD behaviorFlags,
+                                D3DPRESENT_PARAMETERS* presentationParameters,
                                 IDirect3DDevice8** returnedDevice) override;
 };
 
@@ -65,8 +65,8 @@ public:
     HRESULT WINAPI GetDirect3D(IDirect3D8** direct3D) override;
     HRESULT WINAPI Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
                            const RGNDATA* dirtyRegion) override;
-    HRESULT WINAPI CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
-                                 D3DFORMAT format, D3DPOOL pool, IDirect3DTexture8** texture) override;
+    HRESULT WINAPI CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                                 D3DPOOL pool, IDirect3DTexture8** texture) override;
     HRESULT WINAPI CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                                       IDirect3DVertexBuffer8** vertexBuffer) override;
     HRESULT WINAPI CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -89,12 +89,9 @@ public:
     HRESULT WINAPI GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
     HRESULT WINAPI GetTexture(DWORD stage, IDirect3DBaseTexture8** texture) override;
     HRESULT WINAPI SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) override;
-    HRESULT WINAPI GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
-                                        DWORD* value) override;
-    HRESULT WINAPI SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
-                                        DWORD value) override;
-    HRESULT WINAPI DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex,
-                                 UINT primitiveCount) override;
+    HRESULT WINAPI GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override;
+    HRESULT WINAPI SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override;
+    HRESULT WINAPI DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) override;
     HRESULT WINAPI DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices,
                                         UINT startIndex, UINT primitiveCount) override;
     HRESULT WINAPI SetVertexShader(DWORD handle) override;
@@ -138,11 +135,10 @@ private:
     bool PrepareDraw(UINT firstVertex, UINT vertexCount);
     // Draws one triangle of processed vertices (indices relative to the processed range).
     void DrawProcessedTriangle(uint32_t i0, uint32_t i1, uint32_t i2);
-    void DrawClipped(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c,
-                     uint32_t planes);
+    void DrawClipped(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, uint32_t planes);
     template <class Index>
-    void DrawIndexedTriangles(D3DPRIMITIVETYPE type, const Index* indices, UINT count,
-                              UINT firstVertex, UINT vertexCount);
+    void DrawIndexedTriangles(D3DPRIMITIVETYPE type, const Index* indices, UINT count, UINT firstVertex,
+                              UINT vertexCount);
 
     Direct3D* direct3D_;
     HWND window_;

@@ -30,9 +30,8 @@ HRESULT WINAPI Direct3D::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* dis
     return D3D_OK;
 }
 
-HRESULT WINAPI Direct3D::CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType,
-                                           D3DFORMAT /*adapterFormat*/, DWORD usage,
-                                           D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat) {
+HRESULT WINAPI Direct3D::CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT /*adapterFormat*/,
+                                           DWORD usage, D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat) {
     if (adapter != D3DADAPTER_DEFAULT) return D3DERR_INVALIDCALL;
     if (deviceType != D3DDEVTYPE_HAL && deviceType != D3DDEVTYPE_REF) return D3DERR_NOTAVAILABLE;
     if (usage & D3DUSAGE_DEPTHSTENCIL) {
@@ -57,9 +56,9 @@ HRESULT WINAPI Direct3D::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND 
     }
     if (deviceType != D3DDEVTYPE_HAL && deviceType != D3DDEVTYPE_REF) return D3DERR_NOTAVAILABLE;
     // Exactly one kind of vertex processing must be asked for.
-    const DWORD processing = behaviorFlags & (D3DCREATE_SOFTWARE_VERTEXPROCESSING |
-                                              D3DCREATE_HARDWARE_VERTEXPROCESSING |
-                                              D3DCREATE_MIXED_VERTEXPROCESSING);
+    const DWORD processing =
+        behaviorFlags & (D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING |
+                         D3DCREATE_MIXED_VERTEXPROCESSING);
     if (processing == 0 || (processing & (processing - 1)) != 0) return D3DERR_INVALIDCALL;
 
     const D3DPRESENT_PARAMETERS& p = *parameters;
@@ -72,9 +71,8 @@ HRESULT WINAPI Direct3D::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND 
     const bool copy = p.SwapEffect == D3DSWAPEFFECT_COPY || p.SwapEffect == D3DSWAPEFFECT_COPY_VSYNC;
     if (p.BackBufferCount > (copy ? 1u : 3u)) return D3DERR_INVALIDCALL;
     if (p.MultiSampleType != D3DMULTISAMPLE_NONE) return D3DERR_INVALIDCALL;
-    if (p.EnableAutoDepthStencil &&
-        (DepthFormatBits(p.AutoDepthStencilFormat) == 0 ||
-         DepthFormatAnswer(p.AutoDepthStencilFormat) != D3D_OK)) {
+    if (p.EnableAutoDepthStencil && (DepthFormatBits(p.AutoDepthStencilFormat) == 0 ||
+                                     DepthFormatAnswer(p.AutoDepthStencilFormat) != D3D_OK)) {
         return D3DERR_INVALIDCALL;
     }
 

@@ -14,13 +14,13 @@ namespace {
 // this device does not draw.
 UINT TriangleVertexCount(D3DPRIMITIVETYPE type, UINT primitiveCount) {
     switch (type) {
-        case D3DPT_TRIANGLELIST:
-            return 3 * primitiveCount;
-        case D3DPT_TRIANGLESTRIP:
-        case D3DPT_TRIANGLEFAN:
-            return primitiveCount + 2;
-        default:
-            return 0;
+    case D3DPT_TRIANGLELIST:
+        return 3 * primitiveCount;
+    case D3DPT_TRIANGLESTRIP:
+    case D3DPT_TRIANGLEFAN:
+        return primitiveCount + 2;
+    default:
+        return 0;
     }
 }
 
@@ -125,8 +125,7 @@ void Device::DrawProcessedTriangle(uint32_t i0, uint32_t i1, uint32_t i2) {
     DrawTriangle(pixelSetup_, sa, sb, sc);
 }
 
-void Device::DrawClipped(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c,
-                         uint32_t planes) {
+void Device::DrawClipped(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, uint32_t planes) {
     ClipVertex polygon[kMaxClippedVertices];
     const int count = ClipTriangle(a, b, c, planes, vertexSetup_.guardX, vertexSetup_.guardY, polygon);
     if (count < 3) return;
@@ -166,8 +165,8 @@ HRESULT WINAPI Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UI
 }
 
 template <class Index>
-void Device::DrawIndexedTriangles(D3DPRIMITIVETYPE type, const Index* indices, UINT count,
-                                  UINT firstVertex, UINT vertexCount) {
+void Device::DrawIndexedTriangles(D3DPRIMITIVETYPE type, const Index* indices, UINT count, UINT firstVertex,
+                                  UINT vertexCount) {
     // Indices must name vertices of the range the draw declared; a triangle that reaches
     // outside it is dropped rather than read from unprocessed vertices.
     const uint32_t offset = state_.baseVertexIndex - firstVertex;  // modulo 2^32
@@ -184,7 +183,8 @@ void Device::DrawIndexedTriangles(D3DPRIMITIVETYPE type, const Index* indices, U
             const uint32_t i0 = indices[3 * k] + offset;
             const uint32_t i1 = indices[3 * k + 1] + offset;
             const uint32_t i2 = indices[3 * k + 2] + offset;
-            if ((i0 < vertexCount) & (i1 < vertexCount) & (i2 < vertexCount)) DrawProcessedTriangle(i0, i1, i2);
+            if ((i0 < vertexCount) & (i1 < vertexCount) & (i2 < vertexCount))
+                DrawProcessedTriangle(i0, i1, i2);
         }
         return;
     }

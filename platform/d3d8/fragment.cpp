@@ -15,22 +15,21 @@ namespace {
 
 inline uint32_t ChannelOf(uint32_t argb, int shift) { return (argb >> shift) & 0xFF; }
 
-uint32_t Argument(const PixelSetup& p, DWORD argument, uint32_t diffuse, uint32_t specular,
-                  uint32_t texel) {
+uint32_t Argument(const PixelSetup& p, DWORD argument, uint32_t diffuse, uint32_t specular, uint32_t texel) {
     uint32_t value;
     switch (argument & D3DTA_SELECTMASK) {
-        case D3DTA_TEXTURE:
-            value = texel;
-            break;
-        case D3DTA_TFACTOR:
-            value = p.textureFactor;
-            break;
-        case D3DTA_SPECULAR:
-            value = specular;
-            break;
-        default:  // D3DTA_DIFFUSE, and D3DTA_CURRENT at stage 0
-            value = diffuse;
-            break;
+    case D3DTA_TEXTURE:
+        value = texel;
+        break;
+    case D3DTA_TFACTOR:
+        value = p.textureFactor;
+        break;
+    case D3DTA_SPECULAR:
+        value = specular;
+        break;
+    default:  // D3DTA_DIFFUSE, and D3DTA_CURRENT at stage 0
+        value = diffuse;
+        break;
     }
     if (argument & D3DTA_COMPLEMENT) value = ~value;
     if (argument & D3DTA_ALPHAREPLICATE) value = (value >> 24) * 0x01010101u;
@@ -39,22 +38,22 @@ uint32_t Argument(const PixelSetup& p, DWORD argument, uint32_t diffuse, uint32_
 
 uint32_t Operate(DWORD op, uint32_t a, uint32_t b) {
     switch (op) {
-        case D3DTOP_SELECTARG1:
-            return a;
-        case D3DTOP_SELECTARG2:
-            return b;
-        case D3DTOP_MODULATE:
-            return Mul255(a, b);
-        case D3DTOP_MODULATE2X:
-            return std::min<uint32_t>(255, 2 * Mul255(a, b));
-        case D3DTOP_MODULATE4X:
-            return std::min<uint32_t>(255, 4 * Mul255(a, b));
-        case D3DTOP_ADD:
-            return std::min<uint32_t>(255, a + b);
-        case D3DTOP_ADDSIGNED:
-            return static_cast<uint32_t>(std::clamp<int>(static_cast<int>(a + b) - 128, 0, 255));
-        default:
-            return a;
+    case D3DTOP_SELECTARG1:
+        return a;
+    case D3DTOP_SELECTARG2:
+        return b;
+    case D3DTOP_MODULATE:
+        return Mul255(a, b);
+    case D3DTOP_MODULATE2X:
+        return std::min<uint32_t>(255, 2 * Mul255(a, b));
+    case D3DTOP_MODULATE4X:
+        return std::min<uint32_t>(255, 4 * Mul255(a, b));
+    case D3DTOP_ADD:
+        return std::min<uint32_t>(255, a + b);
+    case D3DTOP_ADDSIGNED:
+        return static_cast<uint32_t>(std::clamp<int>(static_cast<int>(a + b) - 128, 0, 255));
+    default:
+        return a;
     }
 }
 
@@ -67,25 +66,25 @@ inline uint32_t RoundChannel(float value) {
 
 int Address(int64_t i, int size, DWORD mode, bool* outside) {
     switch (mode) {
-        case D3DTADDRESS_CLAMP:
-            return static_cast<int>(std::clamp<int64_t>(i, 0, size - 1));
-        case D3DTADDRESS_BORDER:
-            if (i < 0 || i >= size) {
-                *outside = true;
-                return 0;
-            }
-            return static_cast<int>(i);
-        case D3DTADDRESS_MIRROR: {
-            const int64_t period = 2 * static_cast<int64_t>(size);
-            int64_t m = i % period;
-            if (m < 0) m += period;
-            return static_cast<int>(m < size ? m : period - 1 - m);
+    case D3DTADDRESS_CLAMP:
+        return static_cast<int>(std::clamp<int64_t>(i, 0, size - 1));
+    case D3DTADDRESS_BORDER:
+        if (i < 0 || i >= size) {
+            *outside = true;
+            return 0;
         }
-        default: {  // D3DTADDRESS_WRAP
-            int64_t m = i % size;
-            if (m < 0) m += size;
-            return static_cast<int>(m);
-        }
+        return static_cast<int>(i);
+    case D3DTADDRESS_MIRROR: {
+        const int64_t period = 2 * static_cast<int64_t>(size);
+        int64_t m = i % period;
+        if (m < 0) m += period;
+        return static_cast<int>(m < size ? m : period - 1 - m);
+    }
+    default: {  // D3DTADDRESS_WRAP
+        int64_t m = i % size;
+        if (m < 0) m += size;
+        return static_cast<int>(m);
+    }
     }
 }
 
@@ -93,28 +92,28 @@ uint32_t Factor(DWORD factor, uint32_t source, uint32_t dest, int shift) {
     const uint32_t sourceAlpha = source >> 24;
     const uint32_t destAlpha = dest >> 24;
     switch (factor) {
-        case D3DBLEND_ZERO:
-            return 0;
-        case D3DBLEND_ONE:
-            return 255;
-        case D3DBLEND_SRCCOLOR:
-            return ChannelOf(source, shift);
-        case D3DBLEND_INVSRCCOLOR:
-            return 255 - ChannelOf(source, shift);
-        case D3DBLEND_SRCALPHA:
-            return sourceAlpha;
-        case D3DBLEND_INVSRCALPHA:
-            return 255 - sourceAlpha;
-        case D3DBLEND_DESTALPHA:
-            return destAlpha;
-        case D3DBLEND_INVDESTALPHA:
-            return 255 - destAlpha;
-        case D3DBLEND_DESTCOLOR:
-            return ChannelOf(dest, shift);
-        case D3DBLEND_INVDESTCOLOR:
-            return 255 - ChannelOf(dest, shift);
-        default:
-            return 255;
+    case D3DBLEND_ZERO:
+        return 0;
+    case D3DBLEND_ONE:
+        return 255;
+    case D3DBLEND_SRCCOLOR:
+        return ChannelOf(source, shift);
+    case D3DBLEND_INVSRCCOLOR:
+        return 255 - ChannelOf(source, shift);
+    case D3DBLEND_SRCALPHA:
+        return sourceAlpha;
+    case D3DBLEND_INVSRCALPHA:
+        return 255 - sourceAlpha;
+    case D3DBLEND_DESTALPHA:
+        return destAlpha;
+    case D3DBLEND_INVDESTALPHA:
+        return 255 - destAlpha;
+    case D3DBLEND_DESTCOLOR:
+        return ChannelOf(dest, shift);
+    case D3DBLEND_INVDESTCOLOR:
+        return 255 - ChannelOf(dest, shift);
+    default:
+        return 255;
     }
 }
 
@@ -257,12 +256,11 @@ TriangleFunction ChooseTriangleRoutine(const PixelSetup& p, TriangleSetup& t) {
     if (p.alphaTest || p.blend || g_forceGeneralSpans) return general;
     // The target has no alpha, so without alpha test or blending only colour matters.
     if (!p.textureUsed && t.flatColour) {
-        t.flatPixel = p.target->StoredColour(
-            CombineStage(p, t.diffuseArgb, t.specularArgb, 0xFFFFFFFF));
+        t.flatPixel = p.target->StoredColour(CombineStage(p, t.diffuseArgb, t.specularArgb, 0xFFFFFFFF));
         return ChooseFlatSpan(p);
     }
-    if (p.textureUsed && t.flatColour && !t.perspective && p.texturePow2 &&
-        p.target->bytesPerPixel == 4 && p.colourOp != D3DTOP_DISABLE && !p.specularAdd &&
+    if (p.textureUsed && t.flatColour && !t.perspective && p.texturePow2 && p.target->bytesPerPixel == 4 &&
+        p.colourOp != D3DTOP_DISABLE && !p.specularAdd &&
         (p.colourOp == D3DTOP_MODULATE || p.colourOp == D3DTOP_SELECTARG1 ||
          p.colourOp == D3DTOP_SELECTARG2)) {
         const DWORD a = p.colourArg1;

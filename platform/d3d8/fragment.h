@@ -78,13 +78,11 @@ struct TriangleSetup {
 
 // The two steps of a Plane's value (see pipeline.h): the row's base, then the pixel's.
 inline float RowBase(const Plane& plane, float fromY0) { return plane.at0 + plane.dy * fromY0; }
-inline float ValueAt(const Plane& plane, float rowBase, float fromX0) {
-    return rowBase + plane.dx * fromX0;
-}
+inline float ValueAt(const Plane& plane, float rowBase, float fromX0) { return rowBase + plane.dx * fromX0; }
 
 // Draws the pixels [xBegin, xEnd) of row y.
-using SpanFunction = void (*)(const PixelSetup& pixel, const TriangleSetup& triangle, int y,
-                              int xBegin, int xEnd);
+using SpanFunction = void (*)(const PixelSetup& pixel, const TriangleSetup& triangle, int y, int xBegin,
+                              int xEnd);
 
 // Draws a whole triangle: walks its edges and draws each row's span. One routine is
 // chosen per triangle, and its span loop is inlined into its walk, so that nothing is
@@ -107,8 +105,7 @@ void WalkWithSpan(const PixelSetup& pixel, const TriangleSetup& triangle, Triang
 void ForceGeneralSpans(bool force);
 
 // The general span loop, which every specialised one must match pixel for pixel.
-void GeneralSpan(const PixelSetup& pixel, const TriangleSetup& triangle, int y, int xBegin,
-                 int xEnd);
+void GeneralSpan(const PixelSetup& pixel, const TriangleSetup& triangle, int y, int xBegin, int xEnd);
 
 // Stage arithmetic on 8-bit channels. a*b/255 rounded to nearest, exact for 0..255.
 inline uint32_t Mul255(uint32_t a, uint32_t b) {
@@ -120,22 +117,22 @@ inline uint32_t Mul255(uint32_t a, uint32_t b) {
 template <class T>
 inline bool Compare(DWORD func, T value, T reference) {
     switch (func) {
-        case D3DCMP_NEVER:
-            return false;
-        case D3DCMP_LESS:
-            return value < reference;
-        case D3DCMP_EQUAL:
-            return value == reference;
-        case D3DCMP_LESSEQUAL:
-            return value <= reference;
-        case D3DCMP_GREATER:
-            return value > reference;
-        case D3DCMP_NOTEQUAL:
-            return value != reference;
-        case D3DCMP_GREATEREQUAL:
-            return value >= reference;
-        default:
-            return true;
+    case D3DCMP_NEVER:
+        return false;
+    case D3DCMP_LESS:
+        return value < reference;
+    case D3DCMP_EQUAL:
+        return value == reference;
+    case D3DCMP_LESSEQUAL:
+        return value <= reference;
+    case D3DCMP_GREATER:
+        return value > reference;
+    case D3DCMP_NOTEQUAL:
+        return value != reference;
+    case D3DCMP_GREATEREQUAL:
+        return value >= reference;
+    default:
+        return true;
     }
 }
 
@@ -144,7 +141,6 @@ uint32_t SampleTexture(const PixelSetup& pixel, float u, float v);
 
 // Stage 0's result for one pixel from its diffuse, specular and texel colours (all
 // 0xAARRGGBB), with the specular sum added when D3DRS_SPECULARENABLE is on.
-uint32_t CombineStage(const PixelSetup& pixel, uint32_t diffuse, uint32_t specular,
-                      uint32_t texel);
+uint32_t CombineStage(const PixelSetup& pixel, uint32_t diffuse, uint32_t specular, uint32_t texel);
 
 }  // namespace d3d8

@@ -80,22 +80,22 @@ ALWAYS_INLINE __m256i SpanMask(int xGroup, int from, int to) {
 
 ALWAYS_INLINE __m256 DepthCompare(DWORD func, __m256 z, __m256 stored) {
     switch (func) {
-        case D3DCMP_NEVER:
-            return _mm256_setzero_ps();
-        case D3DCMP_LESS:
-            return _mm256_cmp_ps(z, stored, _CMP_LT_OQ);
-        case D3DCMP_EQUAL:
-            return _mm256_cmp_ps(z, stored, _CMP_EQ_OQ);
-        case D3DCMP_LESSEQUAL:
-            return _mm256_cmp_ps(z, stored, _CMP_LE_OQ);
-        case D3DCMP_GREATER:
-            return _mm256_cmp_ps(z, stored, _CMP_GT_OQ);
-        case D3DCMP_NOTEQUAL:
-            return _mm256_cmp_ps(z, stored, _CMP_NEQ_UQ);
-        case D3DCMP_GREATEREQUAL:
-            return _mm256_cmp_ps(z, stored, _CMP_GE_OQ);
-        default:
-            return _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+    case D3DCMP_NEVER:
+        return _mm256_setzero_ps();
+    case D3DCMP_LESS:
+        return _mm256_cmp_ps(z, stored, _CMP_LT_OQ);
+    case D3DCMP_EQUAL:
+        return _mm256_cmp_ps(z, stored, _CMP_EQ_OQ);
+    case D3DCMP_LESSEQUAL:
+        return _mm256_cmp_ps(z, stored, _CMP_LE_OQ);
+    case D3DCMP_GREATER:
+        return _mm256_cmp_ps(z, stored, _CMP_GT_OQ);
+    case D3DCMP_NOTEQUAL:
+        return _mm256_cmp_ps(z, stored, _CMP_NEQ_UQ);
+    case D3DCMP_GREATEREQUAL:
+        return _mm256_cmp_ps(z, stored, _CMP_GE_OQ);
+    default:
+        return _mm256_castsi256_ps(_mm256_set1_epi32(-1));
     }
 }
 
@@ -163,7 +163,7 @@ ALWAYS_INLINE void ForGroups(int from, int to, Group&& group) {
 // stored colours of a group.
 template <DepthKind Kind, bool Write, bool Quantised, class Colour>
 ALWAYS_INLINE void DepthLoop(const PixelSetup& p, const TriangleSetup& t, int y, int from, int to, bool fresh,
-                      Colour&& colour) {
+                             Colour&& colour) {
     RenderTarget& rt = *p.target;
     uint32_t* pixels = reinterpret_cast<uint32_t*>(rt.ColourRow(y));
     float* depths = rt.depth ? rt.DepthRow(y) : nullptr;
@@ -200,9 +200,13 @@ ALWAYS_INLINE void DepthLoop(const PixelSetup& p, const TriangleSetup& t, int y,
             const bool pass = _mm256_movemask_ps(Passes<Kind>(func, z, clearedDepth)) != 0;
             const __m256 newDepth = pass && Write ? z : clearedDepth;
             if (pass) {
-                ForGroups(from, to, [&](int x, bool whole) INLINE_LAMBDA { store(x, whole, colour(x, FromX0(x, x0)), true, newDepth); });
+                ForGroups(from, to, [&](int x, bool whole) INLINE_LAMBDA {
+                    store(x, whole, colour(x, FromX0(x, x0)), true, newDepth);
+                });
             } else {
-                ForGroups(from, to, [&](int x, bool whole) INLINE_LAMBDA { store(x, whole, clearedColour, true, newDepth); });
+                ForGroups(from, to, [&](int x, bool whole) INLINE_LAMBDA {
+                    store(x, whole, clearedColour, true, newDepth);
+                });
             }
             return;
         }
@@ -212,7 +216,8 @@ ALWAYS_INLINE void DepthLoop(const PixelSetup& p, const TriangleSetup& t, int y,
                 const __m256 fromX0 = FromX0(x, x0);
                 const __m256 z = StoredDepth8<Quantised>(ValueAt8(t.z, zBase, fromX0), scale);
                 const __m256 pass = Passes<Kind>(func, z, clearedDepth);
-                const __m256i drawn = _mm256_blendv_epi8(clearedColour, colour(x, fromX0), _mm256_castps_si256(pass));
+                const __m256i drawn =
+                    _mm256_blendv_epi8(clearedColour, colour(x, fromX0), _mm256_castps_si256(pass));
                 const __m256 newDepth = Write ? _mm256_blendv_ps(clearedDepth, z, pass) : clearedDepth;
                 store(x, whole, drawn, true, newDepth);
             });
@@ -226,8 +231,9 @@ ALWAYS_INLINE void DepthLoop(const PixelSetup& p, const TriangleSetup& t, int y,
                 __m256 pass = Passes<Kind>(func, z, oldDepth);
                 if (!whole) pass = _mm256_and_ps(pass, _mm256_castsi256_ps(SpanMask(x, from, to)));
                 __m256i* pixel = reinterpret_cast<__m256i*>(pixels + x);
-                _mm256_store_si256(pixel, _mm256_blendv_epi8(_mm256_load_si256(pixel), colour(x, FromX0(x, x0)),
-                                                             _mm256_castps_si256(pass)));
+                _mm256_store_si256(pixel,
+                                   _mm256_blendv_epi8(_mm256_load_si256(pixel), colour(x, FromX0(x, x0)),
+                                                      _mm256_castps_si256(pass)));
                 if constexpr (Write) _mm256_store_ps(depths + x, _mm256_blendv_ps(oldDepth, z, pass));
             });
             return;
@@ -261,7 +267,8 @@ ALWAYS_INLINE void FlatSpan(const PixelSetup& p, const TriangleSetup& t, int y, 
                 float z = ValueAt(t.z, zBase, static_cast<float>(x) - t.x0);
                 z = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
                 if constexpr (Quantised) z = std::nearbyint(z * rt.depthScale);
-                const bool pass = Kind == DepthKind::LessEqual ? z <= depths[x] : Compare(p.depthFunc, z, depths[x]);
+                const bool pass =
+                    Kind == DepthKind::LessEqual ? z <= depths[x] : Compare(p.depthFunc, z, depths[x]);
                 if (!pass) continue;
                 pixels[x] = t.flatPixel;
                 if constexpr (Write) depths[x] = z;
@@ -271,7 +278,8 @@ ALWAYS_INLINE void FlatSpan(const PixelSetup& p, const TriangleSetup& t, int y, 
     }
     const __m256i value = _mm256_set1_epi32(static_cast<int>(t.flatPixel));
     RunSpan(*p.target, y, xBegin, xEnd, [&](int from, int to, bool fresh) INLINE_LAMBDA {
-        DepthLoop<Kind, Write, Quantised>(p, t, y, from, to, fresh, [value](int, __m256) INLINE_LAMBDA { return value; });
+        DepthLoop<Kind, Write, Quantised>(p, t, y, from, to, fresh,
+                                          [value](int, __m256) INLINE_LAMBDA { return value; });
     });
 }
 
@@ -398,21 +406,23 @@ ALWAYS_INLINE void TextureSpan(const PixelSetup& p, const TriangleSetup& t, int 
             const __m256i* offset = plan->offset - (plan->firstColumn >> 3);
             const __m256i* column = plan->column - (plan->firstColumn >> 3);
             RunSpan(*p.target, y, xBegin, xEnd, [&](int from, int to, bool fresh) INLINE_LAMBDA {
-                DepthLoop<Kind, Write, Quantised>(p, t, y, from, to, fresh, [=](int xGroup, __m256) INLINE_LAMBDA {
-                    const int g = xGroup >> 3;
-                    return finish(Fetch(base[g], offset[g], column[g], row));
-                });
+                DepthLoop<Kind, Write, Quantised>(
+                    p, t, y, from, to, fresh, [=](int xGroup, __m256) INLINE_LAMBDA {
+                        const int g = xGroup >> 3;
+                        return finish(Fetch(base[g], offset[g], column[g], row));
+                    });
             });
             return;
         }
         const __m256 vw = _mm256_set1_ps(width);
         RunSpan(*p.target, y, xBegin, xEnd, [&](int from, int to, bool fresh) INLINE_LAMBDA {
-            DepthLoop<Kind, Write, Quantised>(p, t, y, from, to, fresh, [=](int, __m256 fromX0) INLINE_LAMBDA {
-                TexelGroup group;
-                const __m256 u = ValueAt8(t.u, uBase, fromX0);
-                PlanGroup(_mm256_cvttps_epi32(_mm256_floor_ps(_mm256_mul_ps(u, vw))), wrapU, &group);
-                return finish(Fetch(group.base, group.offset, group.column, row));
-            });
+            DepthLoop<Kind, Write, Quantised>(
+                p, t, y, from, to, fresh, [=](int, __m256 fromX0) INLINE_LAMBDA {
+                    TexelGroup group;
+                    const __m256 u = ValueAt8(t.u, uBase, fromX0);
+                    PlanGroup(_mm256_cvttps_epi32(_mm256_floor_ps(_mm256_mul_ps(u, vw))), wrapU, &group);
+                    return finish(Fetch(group.base, group.offset, group.column, row));
+                });
         });
         return;
     }
@@ -422,14 +432,17 @@ ALWAYS_INLINE void TextureSpan(const PixelSetup& p, const TriangleSetup& t, int 
     const __m256i pitch = _mm256_set1_epi32(texture.pitch);
     const __m256 vw = _mm256_set1_ps(width), vh = _mm256_set1_ps(height);
     RunSpan(*p.target, y, xBegin, xEnd, [&](int from, int to, bool fresh) INLINE_LAMBDA {
-        DepthLoop<Kind, Write, Quantised>(p, t, y, from, to, fresh, [=, &t](int, __m256 fromX0) INLINE_LAMBDA {
-            const __m256 u = ValueAt8(t.u, uBase, fromX0);
-            const __m256 v = ValueAt8(t.v, vBase, fromX0);
-            const __m256i s = _mm256_and_si256(_mm256_cvttps_epi32(_mm256_floor_ps(_mm256_mul_ps(u, vw))), maskU);
-            const __m256i r = _mm256_and_si256(_mm256_cvttps_epi32(_mm256_floor_ps(_mm256_mul_ps(v, vh))), maskV);
-            const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(r, pitch), s);
-            return finish(_mm256_i32gather_epi32(reinterpret_cast<const int*>(texture.texels), index, 4));
-        });
+        DepthLoop<Kind, Write, Quantised>(
+            p, t, y, from, to, fresh, [=, &t](int, __m256 fromX0) INLINE_LAMBDA {
+                const __m256 u = ValueAt8(t.u, uBase, fromX0);
+                const __m256 v = ValueAt8(t.v, vBase, fromX0);
+                const __m256i s =
+                    _mm256_and_si256(_mm256_cvttps_epi32(_mm256_floor_ps(_mm256_mul_ps(u, vw))), maskU);
+                const __m256i r =
+                    _mm256_and_si256(_mm256_cvttps_epi32(_mm256_floor_ps(_mm256_mul_ps(v, vh))), maskV);
+                const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(r, pitch), s);
+                return finish(_mm256_i32gather_epi32(reinterpret_cast<const int*>(texture.texels), index, 4));
+            });
     });
 }
 

@@ -14,9 +14,9 @@ namespace d3d8 {
 namespace {
 
 enum class DepthKind {
-    None,          // no test and no write
-    LessEqual,     // the default test, with its write decided by Write
-    Other,         // any other test, through Compare
+    None,       // no test and no write
+    LessEqual,  // the default test, with its write decided by Write
+    Other,      // any other test, through Compare
 };
 
 template <DepthKind Kind>
@@ -178,11 +178,9 @@ TriangleFunction ChooseDepth(const PixelSetup& p) {
                          : Span<DepthKind::LessEqual, false, false>::run;
     }
     if (p.depthWrite) {
-        return quantised ? Span<DepthKind::Other, true, true>::run
-                         : Span<DepthKind::Other, true, false>::run;
+        return quantised ? Span<DepthKind::Other, true, true>::run : Span<DepthKind::Other, true, false>::run;
     }
-    return quantised ? Span<DepthKind::Other, false, true>::run
-                     : Span<DepthKind::Other, false, false>::run;
+    return quantised ? Span<DepthKind::Other, false, true>::run : Span<DepthKind::Other, false, false>::run;
 }
 
 template <DepthKind Kind, bool Write, bool Quantised>

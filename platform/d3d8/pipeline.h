@@ -26,31 +26,31 @@ constexpr int kSubPixelScale = 1 << kSubPixelBits;
 // Clip-code bits: which clip planes a vertex is outside of. x and y are tested against a
 // guard band far outside the viewport; only what leaves the band is clipped there.
 enum ClipCode : uint32_t {
-    kClipNear = 1,    // z < 0
-    kClipFar = 2,     // z > w
-    kClipLeft = 4,    // x < -guard * w
-    kClipRight = 8,   // x > guard * w
-    kClipBottom = 16, // y < -guard * w
-    kClipTop = 32,    // y > guard * w
+    kClipNear = 1,     // z < 0
+    kClipFar = 2,      // z > w
+    kClipLeft = 4,     // x < -guard * w
+    kClipRight = 8,    // x > guard * w
+    kClipBottom = 16,  // y < -guard * w
+    kClipTop = 32,     // y > guard * w
 };
 
 // A vertex after transform and lighting.
 struct ClipVertex {
-    float x, y, z, w;      // clip space
-    float u, v;            // the texture coordinates stage 0 reads
-    float diffuse[4];      // r, g, b, a on 0..255
-    float specular[3];     // r, g, b on 0..255 (zero unless specular is on)
+    float x, y, z, w;   // clip space
+    float u, v;         // the texture coordinates stage 0 reads
+    float diffuse[4];   // r, g, b, a on 0..255
+    float specular[3];  // r, g, b on 0..255 (zero unless specular is on)
     uint32_t clipCode;
 };
 
 // A vertex after the perspective divide and the viewport: 32 bytes.
 struct ScreenVertex {
-    int32_t x, y;          // fixed point, kSubPixelBits fractional bits
-    float z;               // depth, MinZ..MaxZ
-    float q;               // 1/w, for perspective-correct texture coordinates
+    int32_t x, y;  // fixed point, kSubPixelBits fractional bits
+    float z;       // depth, MinZ..MaxZ
+    float q;       // 1/w, for perspective-correct texture coordinates
     float u, v;
-    uint32_t diffuse;      // 0xAARRGGBB
-    uint32_t specular;     // 0x00RRGGBB
+    uint32_t diffuse;   // 0xAARRGGBB
+    uint32_t specular;  // 0x00RRGGBB
 };
 
 // A value that varies linearly over a triangle in screen space, with (x0, y0) the

@@ -87,8 +87,7 @@ struct TriangleEdges {
 
 // Sets up the walk of the triangle (x[i], y[i]) (fixed point) inside clip. Requires a
 // clockwise triangle, area2 > 0. False when no row of the triangle lies inside clip.
-inline bool SetupEdges(const int32_t x[3], const int32_t y[3], const PixelRect& clip,
-                       TriangleEdges* edges) {
+inline bool SetupEdges(const int32_t x[3], const int32_t y[3], const PixelRect& clip, TriangleEdges* edges) {
     int32_t minY = std::min({y[0], y[1], y[2]});
     int32_t maxY = std::max({y[0], y[1], y[2]});
     // Rows whose centre lies in [minY, maxY]; a horizontal bottom edge drops the row on it.
@@ -103,8 +102,8 @@ inline bool SetupEdges(const int32_t x[3], const int32_t y[3], const PixelRect& 
         if (dy == 0) {
             // A bottom edge (interior above) excludes the row centres on it.
             if (dx < 0) {
-                lastRow = std::min<int64_t>(
-                    lastRow, -FloorDiv(-static_cast<int64_t>(y[i]), kSubPixelScale) - 1);
+                lastRow =
+                    std::min<int64_t>(lastRow, -FloorDiv(-static_cast<int64_t>(y[i]), kSubPixelScale) - 1);
             }
         }
     }
@@ -134,8 +133,7 @@ inline bool SetupEdges(const int32_t x[3], const int32_t y[3], const PixelRect& 
         if (dy < 0) {
             // -dy*scale*x + value >= minimum  <=>  x >= (minimum - value) / divisor, rounded up.
             const int64_t divisor = -dy * kSubPixelScale;
-            edges->left[leftCount++].Start(minimum - value + divisor - 1, divisor,
-                                           -dx * kSubPixelScale);
+            edges->left[leftCount++].Start(minimum - value + divisor - 1, divisor, -dx * kSubPixelScale);
         } else {
             // x <= (value - minimum) / divisor, rounded down.
             const int64_t divisor = dy * kSubPixelScale;

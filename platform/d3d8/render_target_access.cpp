@@ -32,8 +32,8 @@ void BlendRow(Pixel* pixels, const uint8_t* mask, int left, int right, uint32_t 
             continue;
         }
         const uint32_t d = unpack(pixels[px]);
-        pixels[px] = pack((Mix((d >> 16) & 0xFF, sr, weight) << 16) | (Mix((d >> 8) & 0xFF, sg, weight) << 8) |
-                          Mix(d & 0xFF, sb, weight));
+        pixels[px] = pack((Mix((d >> 16) & 0xFF, sr, weight) << 16) |
+                          (Mix((d >> 8) & 0xFF, sg, weight) << 8) | Mix(d & 0xFF, sb, weight));
     }
 }
 
@@ -54,8 +54,8 @@ bool GetRenderTargetSize(IDirect3DDevice8* device, int* width, int* height) {
     return true;
 }
 
-void BlendCoverage(IDirect3DDevice8* device, int x, int y, const uint8_t* coverage, int width,
-                   int height, int pitchBytes, D3DCOLOR colour, const RECT* clip) {
+void BlendCoverage(IDirect3DDevice8* device, int x, int y, const uint8_t* coverage, int width, int height,
+                   int pitchBytes, D3DCOLOR colour, const RECT* clip) {
     Device* ours = Ours(device);
     if (!ours || coverage == nullptr || width <= 0 || height <= 0) return;
     RenderTarget& rt = ours->target();
@@ -80,13 +80,15 @@ void BlendCoverage(IDirect3DDevice8* device, int x, int y, const uint8_t* covera
         const uint8_t* mask = coverage + static_cast<ptrdiff_t>(row - y) * pitchBytes - x;
         uint8_t* pixels = rt.ColourRow(row);
         if (rt.bytesPerPixel == 4) {
-            BlendRow(reinterpret_cast<uint32_t*>(pixels), mask, left, right, alpha, colour, xrgb,
-                     [](uint32_t p) { return p; }, [](uint32_t p) { return p; });
+            BlendRow(
+                reinterpret_cast<uint32_t*>(pixels), mask, left, right, alpha, colour, xrgb,
+                [](uint32_t p) { return p; }, [](uint32_t p) { return p; });
         } else {
-            BlendRow(reinterpret_cast<uint16_t*>(pixels), mask, left, right, alpha, colour,
-                     static_cast<uint16_t>(PackTo16(xrgb, layout)),
-                     [layout](uint16_t p) { return UnpackFrom16(p, layout); },
-                     [layout](uint32_t p) { return static_cast<uint16_t>(PackTo16(p, layout)); });
+            BlendRow(
+                reinterpret_cast<uint16_t*>(pixels), mask, left, right, alpha, colour,
+                static_cast<uint16_t>(PackTo16(xrgb, layout)),
+                [layout](uint16_t p) { return UnpackFrom16(p, layout); },
+                [layout](uint32_t p) { return static_cast<uint16_t>(PackTo16(p, layout)); });
         }
     }
 }

@@ -22,7 +22,7 @@ bool GetRenderTargetSize(IDirect3DDevice8* device, int* width, int* height);
 // each pixel becomes dst + (colour - dst) * coverage/255 * alpha/255, in the colour
 // buffer's own format (X8R8G8B8 or R5G6B5). Pixels outside clip (and outside the target)
 // are left alone; a null clip means the whole target. No depth test or write.
-void BlendCoverage(IDirect3DDevice8* device, int x, int y, const uint8_t* coverage, int width,
-                   int height, int pitchBytes, D3DCOLOR colour, const RECT* clip);
+void BlendCoverage(IDirect3DDevice8* device, int x, int y, const uint8_t* coverage, int width, int height,
+                   int pitchBytes, D3DCOLOR colour, const RECT* clip);
 
 }  // namespace d3d8

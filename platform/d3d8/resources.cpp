@@ -47,8 +47,7 @@ bool LockRange(UINT length, UINT offset, UINT size, UINT* lockedSize) {
 VertexBuffer::VertexBuffer(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
     : Resource(device, D3DRTYPE_VERTEXBUFFER), length_(length), usage_(usage), fvf_(fvf), pool_(pool) {}
 
-VertexBuffer* VertexBuffer::Create(Device* device, UINT length, DWORD usage, DWORD fvf,
-                                   D3DPOOL pool) {
+VertexBuffer* VertexBuffer::Create(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool) {
     VertexBuffer* buffer = new (std::nothrow) VertexBuffer(device, length, usage, fvf, pool);
     if (buffer && !buffer->bytes_.Allocate(length)) {
         buffer->Release();
@@ -91,11 +90,9 @@ HRESULT WINAPI VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
 // --- Index buffer ---
 
 IndexBuffer::IndexBuffer(Device* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
-    : Resource(device, D3DRTYPE_INDEXBUFFER), length_(length), usage_(usage), format_(format),
-      pool_(pool) {}
+    : Resource(device, D3DRTYPE_INDEXBUFFER), length_(length), usage_(usage), format_(format), pool_(pool) {}
 
-IndexBuffer* IndexBuffer::Create(Device* device, UINT length, DWORD usage, D3DFORMAT format,
-                                 D3DPOOL pool) {
+IndexBuffer* IndexBuffer::Create(Device* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool) {
     IndexBuffer* buffer = new (std::nothrow) IndexBuffer(device, length, usage, format, pool);
     if (buffer && !buffer->bytes_.Allocate(length)) {
         buffer->Release();
@@ -140,12 +137,11 @@ Texture::Texture(Device* device, DWORD usage, D3DFORMAT format, D3DPOOL pool)
 
 bool Texture::IsSupportedFormat(D3DFORMAT format) { return ColourFormatBytes(format) != 0; }
 
-HRESULT Texture::Create(Device* device, UINT width, UINT height, UINT levels, DWORD usage,
-                        D3DFORMAT format, D3DPOOL pool, Texture** texture) {
+HRESULT Texture::Create(Device* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                        D3DPOOL pool, Texture** texture) {
     *texture = nullptr;
     constexpr UINT kMaxSize = 8192;
-    if (width == 0 || height == 0 || width > kMaxSize || height > kMaxSize ||
-        !IsSupportedFormat(format)) {
+    if (width == 0 || height == 0 || width > kMaxSize || height > kMaxSize || !IsSupportedFormat(format)) {
         return D3DERR_INVALIDCALL;
     }
     UINT chain = 1;
@@ -198,17 +194,15 @@ HRESULT WINAPI Texture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
     return D3D_OK;
 }
 
-HRESULT WINAPI Texture::LockRect(UINT level, D3DLOCKED_RECT* lockedRect, const RECT* rect,
-                                 DWORD /*flags*/) {
+HRESULT WINAPI Texture::LockRect(UINT level, D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD /*flags*/) {
     if (lockedRect == nullptr || level >= levels_.size()) return D3DERR_INVALIDCALL;
     Level& l = levels_[level];
     if (l.locked) return D3DERR_INVALIDCALL;
     int x = 0;
     int y = 0;
     if (rect) {
-        if (rect->left < 0 || rect->top < 0 || rect->left >= rect->right ||
-            rect->top >= rect->bottom || static_cast<UINT>(rect->right) > l.width ||
-            static_cast<UINT>(rect->bottom) > l.height) {
+        if (rect->left < 0 || rect->top < 0 || rect->left >= rect->right || rect->top >= rect->bottom ||
+            static_cast<UINT>(rect->right) > l.width || static_cast<UINT>(rect->bottom) > l.height) {
             return D3DERR_INVALIDCALL;
         }
         x = rect->left;

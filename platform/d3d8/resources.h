@@ -77,8 +77,7 @@ private:
 class IndexBuffer final : public Resource<IDirect3DIndexBuffer8> {
 public:
     // Null when the memory cannot be had.
-    static IndexBuffer* Create(Device* device, UINT length, DWORD usage, D3DFORMAT format,
-                               D3DPOOL pool);
+    static IndexBuffer* Create(Device* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
     HRESULT WINAPI Lock(UINT offsetToLock, UINT sizeToLock, BYTE** data, DWORD flags) override;
     HRESULT WINAPI Unlock() override;
     HRESULT WINAPI GetDesc(D3DINDEXBUFFER_DESC* desc) override;
@@ -102,20 +101,19 @@ struct TextureView {
     const uint32_t* texels = nullptr;
     int width = 0;
     int height = 0;
-    int pitch = 0;          // in texels
-    uint32_t alphaOr = 0;   // 0xFF000000 for formats without alpha, which read as opaque
+    int pitch = 0;         // in texels
+    uint32_t alphaOr = 0;  // 0xFF000000 for formats without alpha, which read as opaque
 };
 
 class Texture final : public Resource<IDirect3DTexture8> {
 public:
     // Levels 0 means the whole chain down to 1 by 1.
-    static HRESULT Create(Device* device, UINT width, UINT height, UINT levels, DWORD usage,
-                          D3DFORMAT format, D3DPOOL pool, Texture** texture);
+    static HRESULT Create(Device* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                          D3DPOOL pool, Texture** texture);
 
     DWORD WINAPI GetLevelCount() override { return static_cast<DWORD>(levels_.size()); }
     HRESULT WINAPI GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
-    HRESULT WINAPI LockRect(UINT level, D3DLOCKED_RECT* lockedRect, const RECT* rect,
-                            DWORD flags) override;
+    HRESULT WINAPI LockRect(UINT level, D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) override;
     HRESULT WINAPI UnlockRect(UINT level) override;
 
     // The top level as the sampler reads it. Formats of 16 bits a texel are widened into

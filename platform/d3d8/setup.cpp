@@ -47,7 +47,8 @@ void ToScreen(const ClipVertex& in, const ViewportMap& map, ScreenVertex* out) {
     out->v = in.v;
     out->diffuse = (Channel(in.diffuse[3]) << 24) | (Channel(in.diffuse[0]) << 16) |
                    (Channel(in.diffuse[1]) << 8) | Channel(in.diffuse[2]);
-    out->specular = (Channel(in.specular[0]) << 16) | (Channel(in.specular[1]) << 8) | Channel(in.specular[2]);
+    out->specular =
+        (Channel(in.specular[0]) << 16) | (Channel(in.specular[1]) << 8) | Channel(in.specular[2]);
 }
 
 void SetupAttributes(const PixelSetup& pixel, const ScreenVertex& a, const ScreenVertex& b,
@@ -88,9 +89,8 @@ void SetupAttributes(const PixelSetup& pixel, const ScreenVertex& a, const Scree
         t->q = t->u = t->v = {0.0f, 0.0f, 0.0f};
     }
 
-    const bool flat = pixel.flatShading ||
-                      (a.diffuse == b.diffuse && a.diffuse == c.diffuse && a.specular == b.specular &&
-                       a.specular == c.specular);
+    const bool flat = pixel.flatShading || (a.diffuse == b.diffuse && a.diffuse == c.diffuse &&
+                                            a.specular == b.specular && a.specular == c.specular);
     t->flatColour = flat;
     if (flat) {
         const ScreenVertex& from = pixel.flatShading ? flatFrom : a;
@@ -130,9 +130,11 @@ void DrawTriangle(const PixelSetup& pixel, const ScreenVertex& a, const ScreenVe
     // No pixel centre in the bounding box, as for most slivers of edge-on faces: nothing
     // to walk.
     const PixelRect& clip = pixel.scissor;
-    const int firstColumn = std::max(clip.left, (std::min({xs[0], xs[1], xs[2]}) + kSubPixelScale - 1) >> kSubPixelBits);
+    const int firstColumn =
+        std::max(clip.left, (std::min({xs[0], xs[1], xs[2]}) + kSubPixelScale - 1) >> kSubPixelBits);
     const int lastColumn = std::min(clip.right - 1, std::max({xs[0], xs[1], xs[2]}) >> kSubPixelBits);
-    const int firstRow = std::max(clip.top, (std::min({ys[0], ys[1], ys[2]}) + kSubPixelScale - 1) >> kSubPixelBits);
+    const int firstRow =
+        std::max(clip.top, (std::min({ys[0], ys[1], ys[2]}) + kSubPixelScale - 1) >> kSubPixelBits);
     const int lastRow = std::min(clip.bottom - 1, std::max({ys[0], ys[1], ys[2]}) >> kSubPixelBits);
     if (firstColumn > lastColumn || firstRow > lastRow) return;
     TriangleEdges edges;

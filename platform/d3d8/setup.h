@@ -15,7 +15,7 @@ namespace d3d8 {
 // The viewport as the divide needs it:
 //   Xs = X + (1 + x/w) * Width/2,  Ys = Y + (1 - y/w) * Height/2,  Zs = MinZ + z/w * (MaxZ - MinZ).
 struct ViewportMap {
-    float centreX, centreY;   // X + Width/2, Y + Height/2
+    float centreX, centreY;  // X + Width/2, Y + Height/2
     float halfWidth, halfHeight;
     float minZ, rangeZ;
 };

@@ -26,8 +26,8 @@ D3DMATRIX Identity() {
 void Multiply(const D3DMATRIX& a, const D3DMATRIX& b, float out[4][4]) {
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c) {
-            out[r][c] = a.m[r][0] * b.m[0][c] + a.m[r][1] * b.m[1][c] + a.m[r][2] * b.m[2][c] +
-                        a.m[r][3] * b.m[3][c];
+            out[r][c] =
+                a.m[r][0] * b.m[0][c] + a.m[r][1] * b.m[1][c] + a.m[r][2] * b.m[2][c] + a.m[r][3] * b.m[3][c];
         }
     }
 }
@@ -73,19 +73,19 @@ bool IsPowerOfTwo(int value) { return value > 0 && (value & (value - 1)) == 0; }
 // Which render states concern which stage of the pipeline.
 bool IsVertexState(DWORD state) {
     switch (state) {
-        case D3DRS_LIGHTING:
-        case D3DRS_AMBIENT:
-        case D3DRS_COLORVERTEX:
-        case D3DRS_LOCALVIEWER:
-        case D3DRS_NORMALIZENORMALS:
-        case D3DRS_DIFFUSEMATERIALSOURCE:
-        case D3DRS_SPECULARMATERIALSOURCE:
-        case D3DRS_AMBIENTMATERIALSOURCE:
-        case D3DRS_EMISSIVEMATERIALSOURCE:
-        case D3DRS_SPECULARENABLE:
-            return true;
-        default:
-            return false;
+    case D3DRS_LIGHTING:
+    case D3DRS_AMBIENT:
+    case D3DRS_COLORVERTEX:
+    case D3DRS_LOCALVIEWER:
+    case D3DRS_NORMALIZENORMALS:
+    case D3DRS_DIFFUSEMATERIALSOURCE:
+    case D3DRS_SPECULARMATERIALSOURCE:
+    case D3DRS_AMBIENTMATERIALSOURCE:
+    case D3DRS_EMISSIVEMATERIALSOURCE:
+    case D3DRS_SPECULARENABLE:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -264,9 +264,8 @@ HRESULT WINAPI Device::SetViewport(const D3DVIEWPORT8* viewport) {
     const D3DVIEWPORT8& v = *viewport;
     // The viewport must lie within the target.
     if (v.Width == 0 || v.Height == 0 || v.X >= static_cast<DWORD>(rt.width) ||
-        v.Y >= static_cast<DWORD>(rt.height) || v.Width > rt.width - v.X ||
-        v.Height > rt.height - v.Y || !(v.MinZ >= 0.0f && v.MinZ <= 1.0f) ||
-        !(v.MaxZ >= 0.0f && v.MaxZ <= 1.0f)) {
+        v.Y >= static_cast<DWORD>(rt.height) || v.Width > rt.width - v.X || v.Height > rt.height - v.Y ||
+        !(v.MinZ >= 0.0f && v.MinZ <= 1.0f) || !(v.MaxZ >= 0.0f && v.MaxZ <= 1.0f)) {
         return D3DERR_INVALIDCALL;
     }
     state_.viewport = v;
@@ -373,8 +372,7 @@ HRESULT WINAPI Device::GetTexture(DWORD stage, IDirect3DBaseTexture8** texture) 
     return D3D_OK;
 }
 
-HRESULT WINAPI Device::SetStreamSource(UINT streamNumber, IDirect3DVertexBuffer8* streamData,
-                                       UINT stride) {
+HRESULT WINAPI Device::SetStreamSource(UINT streamNumber, IDirect3DVertexBuffer8* streamData, UINT stride) {
     // One stream: a vertex format describes one vertex record.
     if (streamNumber != 0) return D3DERR_INVALIDCALL;
     VertexBuffer* buffer = nullptr;
@@ -389,8 +387,7 @@ HRESULT WINAPI Device::SetStreamSource(UINT streamNumber, IDirect3DVertexBuffer8
     return D3D_OK;
 }
 
-HRESULT WINAPI Device::GetStreamSource(UINT streamNumber, IDirect3DVertexBuffer8** streamData,
-                                       UINT* stride) {
+HRESULT WINAPI Device::GetStreamSource(UINT streamNumber, IDirect3DVertexBuffer8** streamData, UINT* stride) {
     if (streamNumber != 0 || streamData == nullptr || stride == nullptr) return D3DERR_INVALIDCALL;
     *streamData = state_.stream;
     if (state_.stream) state_.stream->AddRef();
@@ -464,16 +461,16 @@ void Device::PrepareTransforms() {
         const float* view[3] = {s.view.m[0], s.view.m[1], s.view.m[2]};
         float toLight[3];
         for (int c = 0; c < 3; ++c) {
-            toLight[c] = -(l.Direction.x * view[0][c] + l.Direction.y * view[1][c] +
-                           l.Direction.z * view[2][c]);
+            toLight[c] =
+                -(l.Direction.x * view[0][c] + l.Direction.y * view[1][c] + l.Direction.z * view[2][c]);
         }
         const float length =
             std::sqrt(toLight[0] * toLight[0] + toLight[1] * toLight[1] + toLight[2] * toLight[2]);
         if (!(length > 0.0f)) continue;
         for (int c = 0; c < 3; ++c) p.toLight[c] = toLight[c] / length;
         for (int c = 0; c < 3; ++c) {
-            p.toLightObject[c] = p.toLight[0] * inverse[0][c] + p.toLight[1] * inverse[1][c] +
-                                 p.toLight[2] * inverse[2][c];
+            p.toLightObject[c] =
+                p.toLight[0] * inverse[0][c] + p.toLight[1] * inverse[1][c] + p.toLight[2] * inverse[2][c];
         }
         p.diffuse[0] = l.Diffuse.r;
         p.diffuse[1] = l.Diffuse.g;
@@ -529,8 +526,7 @@ void Device::PrepareMaterial() {
     const D3DMATERIAL8& m = state_.material;
     v.material = m;
     v.materialOnly = v.lighting && !v.normalizeNormals && v.diffuseSource == ColourSource::Material &&
-                     v.ambientSource == ColourSource::Material &&
-                     v.emissiveSource == ColourSource::Material;
+                     v.ambientSource == ColourSource::Material && v.emissiveSource == ColourSource::Material;
     if (!v.materialOnly) return;
     const float ce[3] = {m.Emissive.r, m.Emissive.g, m.Emissive.b};
     const float ca[3] = {m.Ambient.r, m.Ambient.g, m.Ambient.b};
@@ -588,22 +584,21 @@ void Device::PreparePixelSetup() {
         const bool first = (a & D3DTA_SELECTMASK) == D3DTA_TEXTURE;
         const bool second = (b & D3DTA_SELECTMASK) == D3DTA_TEXTURE;
         switch (op) {
-            case D3DTOP_DISABLE:
-                return false;
-            case D3DTOP_SELECTARG1:
-                return first;
-            case D3DTOP_SELECTARG2:
-                return second;
-            default:
-                return first || second;
+        case D3DTOP_DISABLE:
+            return false;
+        case D3DTOP_SELECTARG1:
+            return first;
+        case D3DTOP_SELECTARG2:
+            return second;
+        default:
+            return first || second;
         }
     };
     const bool alphaMatters = p.alphaTest || p.blend;
     const Texture* texture = dynamic_cast<const Texture*>(s.textures[0]);
-    p.textureUsed =
-        texture != nullptr && p.colourOp != D3DTOP_DISABLE &&
-        (reads(p.colourOp, p.colourArg1, p.colourArg2) ||
-         (alphaMatters && reads(p.alphaOp, p.alphaArg1, p.alphaArg2)));
+    p.textureUsed = texture != nullptr && p.colourOp != D3DTOP_DISABLE &&
+                    (reads(p.colourOp, p.colourArg1, p.colourArg2) ||
+                     (alphaMatters && reads(p.alphaOp, p.alphaArg1, p.alphaArg2)));
     if (p.textureUsed) {
         p.texture = texture->View();
         p.texturePow2 = IsPowerOfTwo(p.texture.width) && IsPowerOfTwo(p.texture.height) &&

@@ -8,17 +8,17 @@ namespace d3d8 {
 
 int ColourFormatBytes(D3DFORMAT format) {
     switch (format) {
-        case D3DFMT_A8R8G8B8:
-        case D3DFMT_X8R8G8B8:
-            return 4;
-        case D3DFMT_R5G6B5:
-        case D3DFMT_X1R5G5B5:
-        case D3DFMT_A1R5G5B5:
-        case D3DFMT_A4R4G4B4:
-        case D3DFMT_X4R4G4B4:
-            return 2;
-        default:
-            return 0;
+    case D3DFMT_A8R8G8B8:
+    case D3DFMT_X8R8G8B8:
+        return 4;
+    case D3DFMT_R5G6B5:
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_A1R5G5B5:
+    case D3DFMT_A4R4G4B4:
+    case D3DFMT_X4R4G4B4:
+        return 2;
+    default:
+        return 0;
     }
 }
 
@@ -28,41 +28,41 @@ bool FormatHasAlpha(D3DFORMAT format) {
 
 bool GetPackedLayout(D3DFORMAT format, PackedLayout* layout) {
     switch (format) {
-        case D3DFMT_R5G6B5:
-            *layout = {5, 6, 5, 0, 11, 5, 0, 0};
-            return true;
-        case D3DFMT_X1R5G5B5:
-            *layout = {5, 5, 5, 0, 10, 5, 0, 0};
-            return true;
-        case D3DFMT_A1R5G5B5:
-            *layout = {5, 5, 5, 1, 10, 5, 0, 15};
-            return true;
-        case D3DFMT_A4R4G4B4:
-            *layout = {4, 4, 4, 4, 8, 4, 0, 12};
-            return true;
-        case D3DFMT_X4R4G4B4:
-            *layout = {4, 4, 4, 0, 8, 4, 0, 0};
-            return true;
-        default:
-            return false;
+    case D3DFMT_R5G6B5:
+        *layout = {5, 6, 5, 0, 11, 5, 0, 0};
+        return true;
+    case D3DFMT_X1R5G5B5:
+        *layout = {5, 5, 5, 0, 10, 5, 0, 0};
+        return true;
+    case D3DFMT_A1R5G5B5:
+        *layout = {5, 5, 5, 1, 10, 5, 0, 15};
+        return true;
+    case D3DFMT_A4R4G4B4:
+        *layout = {4, 4, 4, 4, 8, 4, 0, 12};
+        return true;
+    case D3DFMT_X4R4G4B4:
+        *layout = {4, 4, 4, 0, 8, 4, 0, 0};
+        return true;
+    default:
+        return false;
     }
 }
 
 int DepthFormatBits(D3DFORMAT format) {
     switch (format) {
-        case D3DFMT_D32:
-            return 32;
-        case D3DFMT_D24X8:
-        case D3DFMT_D24S8:
-        case D3DFMT_D24X4S4:
-            return 24;
-        case D3DFMT_D16:
-        case D3DFMT_D16_LOCKABLE:
-            return 16;
-        case D3DFMT_D15S1:
-            return 15;
-        default:
-            return 0;
+    case D3DFMT_D32:
+        return 32;
+    case D3DFMT_D24X8:
+    case D3DFMT_D24S8:
+    case D3DFMT_D24X4S4:
+        return 24;
+    case D3DFMT_D16:
+    case D3DFMT_D16_LOCKABLE:
+        return 16;
+    case D3DFMT_D15S1:
+        return 15;
+    default:
+        return 0;
     }
 }
 

@@ -17,8 +17,8 @@ class AlignedStorage {
 public:
     // False (and empty) when the memory cannot be had.
     bool Allocate(size_t bytes) {
-        data_.reset(static_cast<uint8_t*>(
-            ::operator new(bytes ? bytes : 1, std::align_val_t(64), std::nothrow)));
+        data_.reset(
+            static_cast<uint8_t*>(::operator new(bytes ? bytes : 1, std::align_val_t(64), std::nothrow)));
         size_ = data_ ? bytes : 0;
         if (data_) std::memset(data_.get(), 0, bytes);
         return data_ != nullptr;
@@ -73,9 +73,8 @@ inline uint32_t UnpackFrom16(uint32_t pixel, const PackedLayout& layout) {
     const uint32_t r = WidenChannel(channel(layout.redBits, layout.redShift), layout.redBits);
     const uint32_t g = WidenChannel(channel(layout.greenBits, layout.greenShift), layout.greenBits);
     const uint32_t b = WidenChannel(channel(layout.blueBits, layout.blueShift), layout.blueBits);
-    const uint32_t a = layout.alphaBits
-                           ? WidenChannel(channel(layout.alphaBits, layout.alphaShift), layout.alphaBits)
-                           : 255;
+    const uint32_t a =
+        layout.alphaBits ? WidenChannel(channel(layout.alphaBits, layout.alphaShift), layout.alphaBits) : 255;
     return (a << 24) | (r << 16) | (g << 8) | b;
 }
 
@@ -106,9 +105,9 @@ struct RenderTarget {
     PackedLayout layout{};  // 16-bit targets
 
     D3DFORMAT depthFormat = D3DFMT_UNKNOWN;
-    float* depth = nullptr;  // null without a depth buffer
-    int depthPitch = 0;      // floats
-    float depthScale = 1.0f; // 2^n - 1 for an n-bit format, 1 for D32
+    float* depth = nullptr;   // null without a depth buffer
+    int depthPitch = 0;       // floats
+    float depthScale = 1.0f;  // 2^n - 1 for an n-bit format, 1 for D32
     bool depthQuantised = false;
 
     int32_t* pendingBegin = nullptr;  // per row

@@ -11,8 +11,8 @@ namespace {
 // Windowed, the adapter presents into a window of any size, so its modes are the
 // common sizes, each in the two formats a back buffer can have, at 60 Hz.
 std::vector<D3DDISPLAYMODE> StandardModes() {
-    static const UINT kSizes[][2] = {{640, 480},   {800, 600},   {1024, 768},
-                                     {1280, 720},  {1280, 1024}, {1920, 1080}};
+    static const UINT kSizes[][2] = {{640, 480},  {800, 600},   {1024, 768},
+                                     {1280, 720}, {1280, 1024}, {1920, 1080}};
     std::vector<D3DDISPLAYMODE> modes;
     for (const auto& size : kSizes) {
         modes.push_back({size[0], size[1], 60, D3DFMT_X8R8G8B8});
@@ -53,12 +53,12 @@ HRESULT DepthFormatAnswer(D3DFORMAT format) {
     const auto found = answers.find(format);
     if (found != answers.end()) return found->second;
     switch (format) {
-        case D3DFMT_D32:
-        case D3DFMT_D24X8:
-        case D3DFMT_D16:
-            return D3D_OK;
-        default:
-            return D3DERR_NOTAVAILABLE;
+    case D3DFMT_D32:
+    case D3DFMT_D24X8:
+    case D3DFMT_D16:
+        return D3D_OK;
+    default:
+        return D3DERR_NOTAVAILABLE;
     }
 }
 

@@ -16,14 +16,14 @@ namespace {
 
 int TexCoordFloats(DWORD fvf, int set) {
     switch ((fvf >> (16 + 2 * set)) & 3) {
-        case 0:
-            return 2;
-        case 1:
-            return 3;
-        case 2:
-            return 4;
-        default:
-            return 1;
+    case 0:
+        return 2;
+    case 1:
+        return 3;
+    case 2:
+        return 4;
+    default:
+        return 1;
     }
 }
 
@@ -100,20 +100,20 @@ inline void ColourOf(const D3DCOLORVALUE& value, float rgba[4]) {
 inline const float* Pick(ColourSource source, const float* material, const float* diffuse,
                          const float* specular) {
     switch (source) {
-        case ColourSource::Diffuse:
-            return diffuse;
-        case ColourSource::Specular:
-            return specular;
-        default:
-            return material;
+    case ColourSource::Diffuse:
+        return diffuse;
+    case ColourSource::Specular:
+        return specular;
+    default:
+        return material;
     }
 }
 
 }  // namespace
 
 int VertexSize(DWORD fvf) {
-    constexpr DWORD kKnown = D3DFVF_XYZ | D3DFVF_NORMAL | 0x020 /* point size */ |
-                             D3DFVF_DIFFUSE | D3DFVF_SPECULAR | 0xF00 /* texture count */ |
+    constexpr DWORD kKnown = D3DFVF_XYZ | D3DFVF_NORMAL | 0x020 /* point size */ | D3DFVF_DIFFUSE |
+                             D3DFVF_SPECULAR | 0xF00 /* texture count */ |
                              0xFFFF0000 /* texture coordinate sizes */;
     if ((fvf & 0x00E) != D3DFVF_XYZ || (fvf & ~kKnown) != 0) return 0;
     int size = 12;
@@ -227,9 +227,9 @@ void ProcessVertices(const VertexSetup& s, const uint8_t* vertices, int count, C
                     cameraNormal[c] = normal[0] * a[0][c] + normal[1] * a[1][c] + normal[2] * a[2][c];
                 }
                 if (s.normalizeNormals) {
-                    const float length = std::sqrt(cameraNormal[0] * cameraNormal[0] +
-                                                   cameraNormal[1] * cameraNormal[1] +
-                                                   cameraNormal[2] * cameraNormal[2]);
+                    const float length =
+                        std::sqrt(cameraNormal[0] * cameraNormal[0] + cameraNormal[1] * cameraNormal[1] +
+                                  cameraNormal[2] * cameraNormal[2]);
                     if (length > 0.0f) {
                         for (float& c : cameraNormal) c /= length;
                     }
@@ -243,8 +243,7 @@ void ProcessVertices(const VertexSetup& s, const uint8_t* vertices, int count, C
                 for (int l = 0; l < lightCount; ++l) {
                     const PreparedLight& light = s.lights[l];
                     const float dot = normal[0] * light.toLightObject[0] +
-                                      normal[1] * light.toLightObject[1] +
-                                      normal[2] * light.toLightObject[2];
+                                      normal[1] * light.toLightObject[1] + normal[2] * light.toLightObject[2];
                     if (dot > 0.0f) {
                         diffuse[0] += s.lightDiffuse[3 * l] * dot;
                         diffuse[1] += s.lightDiffuse[3 * l + 1] * dot;
@@ -277,8 +276,7 @@ void ProcessVertices(const VertexSetup& s, const uint8_t* vertices, int count, C
                     for (int c = 0; c < 3; ++c) {
                         position[c] = p[0] * wv[0][c] + p[1] * wv[1][c] + p[2] * wv[2][c] + wv[3][c];
                     }
-                    const float length = std::sqrt(position[0] * position[0] +
-                                                   position[1] * position[1] +
+                    const float length = std::sqrt(position[0] * position[0] + position[1] * position[1] +
                                                    position[2] * position[2]);
                     if (length > 0.0f) {
                         for (int c = 0; c < 3; ++c) toViewer[c] = -position[c] / length;
@@ -292,12 +290,11 @@ void ProcessVertices(const VertexSetup& s, const uint8_t* vertices, int count, C
                     if (facing <= 0.0f) continue;
                     float half[3];
                     for (int c = 0; c < 3; ++c) half[c] = light.toLight[c] + toViewer[c];
-                    const float length =
-                        std::sqrt(half[0] * half[0] + half[1] * half[1] + half[2] * half[2]);
+                    const float length = std::sqrt(half[0] * half[0] + half[1] * half[1] + half[2] * half[2]);
                     if (length <= 0.0f) continue;
-                    const float dot = (cameraNormal[0] * half[0] + cameraNormal[1] * half[1] +
-                                       cameraNormal[2] * half[2]) /
-                                      length;
+                    const float dot =
+                        (cameraNormal[0] * half[0] + cameraNormal[1] * half[1] + cameraNormal[2] * half[2]) /
+                        length;
                     if (dot <= 0.0f) continue;
                     const float power = std::pow(dot, s.material.Power);
                     for (int c = 0; c < 3; ++c) specular[c] += cs[c] * light.specular[c] * power;

@@ -29,8 +29,8 @@ enum class ColourSource { Material, Diffuse, Specular };
 
 // Everything the vertex loop needs, recomputed when a state it depends on changes.
 struct VertexSetup {
-    float clip[4][4];      // world x view x projection
-    float worldView[4][4]; // for camera-space positions and normals (specular, normalising)
+    float clip[4][4];          // world x view x projection
+    float worldView[4][4];     // for camera-space positions and normals (specular, normalising)
     float normalMatrix[3][3];  // inverse transpose of world x view, upper 3 by 3
 
     // Vertex layout, in bytes; -1 when the format lacks the element.
@@ -89,8 +89,7 @@ int VertexSize(DWORD fvf);
 void LayoutVertex(DWORD fvf, int texCoordIndex, VertexSetup* setup);
 
 // Transforms and lights count vertices of stride bytes each.
-void ProcessVertices(const VertexSetup& setup, const uint8_t* vertices, int count,
-                     ClipVertex* out);
+void ProcessVertices(const VertexSetup& setup, const uint8_t* vertices, int count, ClipVertex* out);
 
 // Clip codes of a clip-space position against the clip volume and the guard band.
 inline uint32_t ClassifyVertex(float x, float y, float z, float w, float guardX, float guardY) {

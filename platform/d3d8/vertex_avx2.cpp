@@ -5,7 +5,6 @@
 // the results are identical. Chosen at run time when the processor has AVX2.
 #include <immintrin.h>
 
-
 #include "d3d8/vertex_fast.h"
 
 // Everything from here on may use AVX2. The headers above stay on the baseline
@@ -66,14 +65,15 @@ int ProcessLitRecordsAvx2(const VertexSetup& s, const ViewportMap& map, const ui
         __m256 f[8];  // x, y, z, nx, ny, nz, u, v
         Transpose(reinterpret_cast<const float*>(vertices + static_cast<size_t>(done) * 32), 8, f);
         auto row = [&](int c) {
-            return _mm256_add_ps(
-                _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(f[0], Broadcast(m[0][c])), _mm256_mul_ps(f[1], Broadcast(m[1][c]))),
-                              _mm256_mul_ps(f[2], Broadcast(m[2][c]))),
-                Broadcast(m[3][c]));
+            return _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(f[0], Broadcast(m[0][c])),
+                                                             _mm256_mul_ps(f[1], Broadcast(m[1][c]))),
+                                               _mm256_mul_ps(f[2], Broadcast(m[2][c]))),
+                                 Broadcast(m[3][c]));
         };
         const __m256 x = row(0), y = row(1), z = row(2), w = row(3);
         // Clip codes as ClassifyVertex: near (or w not above 0), far, left, right, bottom, top.
-        const __m256 near = _mm256_or_ps(_mm256_cmp_ps(z, zero, _CMP_LT_OQ), _mm256_cmp_ps(w, zero, _CMP_NGT_UQ));
+        const __m256 near =
+            _mm256_or_ps(_mm256_cmp_ps(z, zero, _CMP_LT_OQ), _mm256_cmp_ps(w, zero, _CMP_NGT_UQ));
         const int nearBits = _mm256_movemask_ps(near);
         const int farBits = _mm256_movemask_ps(_mm256_cmp_ps(z, w, _CMP_GT_OQ));
         const int leftBits = _mm256_movemask_ps(_mm256_cmp_ps(x, _mm256_mul_ps(ngx, w), _CMP_LT_OQ));
@@ -85,14 +85,18 @@ int ProcessLitRecordsAvx2(const VertexSetup& s, const ViewportMap& map, const ui
                b = Broadcast(s.constantColour[2]);
         for (int l = 0; l < lightCount; ++l) {
             const PreparedLight& light = s.lights[l];
-            const __m256 dot = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(f[3], Broadcast(light.toLightObject[0])),
-                                                           _mm256_mul_ps(f[4], Broadcast(light.toLightObject[1]))),
-                                             _mm256_mul_ps(f[5], Broadcast(light.toLightObject[2])));
+            const __m256 dot =
+                _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(f[3], Broadcast(light.toLightObject[0])),
+                                            _mm256_mul_ps(f[4], Broadcast(light.toLightObject[1]))),
+                              _mm256_mul_ps(f[5], Broadcast(light.toLightObject[2])));
             // Only where N.L > 0 does the term count (adding a zero could turn -0 into +0).
             const __m256 lit = _mm256_cmp_ps(dot, zero, _CMP_GT_OQ);
-            r = _mm256_blendv_ps(r, _mm256_add_ps(r, _mm256_mul_ps(Broadcast(s.lightDiffuse[3 * l]), dot)), lit);
-            g = _mm256_blendv_ps(g, _mm256_add_ps(g, _mm256_mul_ps(Broadcast(s.lightDiffuse[3 * l + 1]), dot)), lit);
-            b = _mm256_blendv_ps(b, _mm256_add_ps(b, _mm256_mul_ps(Broadcast(s.lightDiffuse[3 * l + 2]), dot)), lit);
+            r = _mm256_blendv_ps(r, _mm256_add_ps(r, _mm256_mul_ps(Broadcast(s.lightDiffuse[3 * l]), dot)),
+                                 lit);
+            g = _mm256_blendv_ps(
+                g, _mm256_add_ps(g, _mm256_mul_ps(Broadcast(s.lightDiffuse[3 * l + 1]), dot)), lit);
+            b = _mm256_blendv_ps(
+                b, _mm256_add_ps(b, _mm256_mul_ps(Broadcast(s.lightDiffuse[3 * l + 2]), dot)), lit);
         }
         r = Quantise8(r);
         g = Quantise8(g);
@@ -100,15 +104,21 @@ int ProcessLitRecordsAvx2(const VertexSetup& s, const ViewportMap& map, const ui
 
         // The divide and viewport, as ToScreen.
         const __m256 q = _mm256_div_ps(Broadcast(1.0f), w);
-        const __m256 sx = _mm256_add_ps(Broadcast(map.centreX), _mm256_mul_ps(_mm256_mul_ps(x, q), Broadcast(map.halfWidth)));
-        const __m256 sy = _mm256_sub_ps(Broadcast(map.centreY), _mm256_mul_ps(_mm256_mul_ps(y, q), Broadcast(map.halfHeight)));
-        const __m256 sz = _mm256_add_ps(Broadcast(map.minZ), _mm256_mul_ps(_mm256_mul_ps(z, q), Broadcast(map.rangeZ)));
+        const __m256 sx = _mm256_add_ps(Broadcast(map.centreX),
+                                        _mm256_mul_ps(_mm256_mul_ps(x, q), Broadcast(map.halfWidth)));
+        const __m256 sy = _mm256_sub_ps(Broadcast(map.centreY),
+                                        _mm256_mul_ps(_mm256_mul_ps(y, q), Broadcast(map.halfHeight)));
+        const __m256 sz =
+            _mm256_add_ps(Broadcast(map.minZ), _mm256_mul_ps(_mm256_mul_ps(z, q), Broadcast(map.rangeZ)));
         // Whole numbers 0..255 already: packing truncates nothing.
         const __m256i packed = _mm256_or_si256(
-            _mm256_or_si256(_mm256_slli_epi32(_mm256_cvttps_epi32(alpha), 24), _mm256_slli_epi32(_mm256_cvttps_epi32(r), 16)),
+            _mm256_or_si256(_mm256_slli_epi32(_mm256_cvttps_epi32(alpha), 24),
+                            _mm256_slli_epi32(_mm256_cvttps_epi32(r), 16)),
             _mm256_or_si256(_mm256_slli_epi32(_mm256_cvttps_epi32(g), 8), _mm256_cvttps_epi32(b)));
-        const __m256i fx = _mm256_cvtps_epi32(_mm256_mul_ps(sx, Broadcast(static_cast<float>(kSubPixelScale))));
-        const __m256i fy = _mm256_cvtps_epi32(_mm256_mul_ps(sy, Broadcast(static_cast<float>(kSubPixelScale))));
+        const __m256i fx =
+            _mm256_cvtps_epi32(_mm256_mul_ps(sx, Broadcast(static_cast<float>(kSubPixelScale))));
+        const __m256i fy =
+            _mm256_cvtps_epi32(_mm256_mul_ps(sy, Broadcast(static_cast<float>(kSubPixelScale))));
 
         alignas(32) float lanes[16][8];
         alignas(32) int32_t fixedX[8], fixedY[8];

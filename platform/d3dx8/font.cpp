@@ -26,7 +26,8 @@ std::function<void(const testing::DrawTextRecord&)>& DrawTextObserver() {
 class DeviceSink final : public CoverageSink {
 public:
     DeviceSink(IDirect3DDevice8* device, D3DCOLOR colour) : device_(device), colour_(colour) {}
-    void Blend(int x, int y, const uint8_t* coverage, int width, int height, int pitch, const RECT* clip) override {
+    void Blend(int x, int y, const uint8_t* coverage, int width, int height, int pitch,
+               const RECT* clip) override {
         d3d8::BlendCoverage(device_, x, y, coverage, width, height, pitch, colour_, clip);
     }
 
@@ -79,7 +80,8 @@ public:
     }
 
     INT WINAPI DrawTextA(LPCSTR text, INT count, LPRECT rect, DWORD format, D3DCOLOR colour) override {
-        if (text == nullptr || rect == nullptr || count < -1) return Observe(text, 0, rect, rect, format, colour, 0);
+        if (text == nullptr || rect == nullptr || count < -1)
+            return Observe(text, 0, rect, rect, format, colour, 0);
         const RECT given = *rect;
         // The count may not reach past the terminating zero.
         const size_t length = count == -1 ? std::strlen(text) : strnlen(text, size_t(count));
@@ -108,8 +110,8 @@ private:
         --g_liveFontObjects;
     }
 
-    INT Observe(LPCSTR text, size_t length, const RECT* given, const RECT* after, DWORD format, D3DCOLOR colour,
-                INT result) {
+    INT Observe(LPCSTR text, size_t length, const RECT* given, const RECT* after, DWORD format,
+                D3DCOLOR colour, INT result) {
         const auto& observer = DrawTextObserver();
         if (observer) {
             testing::DrawTextRecord record{};
@@ -167,6 +169,7 @@ HRESULT WINAPI D3DXCreateFont(LPDIRECT3DDEVICE8 device, HFONT font, LPD3DXFONT* 
     *result = nullptr;
     if (device == nullptr || font == nullptr) return D3DERR_INVALIDCALL;
     LOGFONTA description{};
-    if (GetObjectA(font, sizeof description, &description) != int(sizeof description)) return D3DERR_INVALIDCALL;
+    if (GetObjectA(font, sizeof description, &description) != int(sizeof description))
+        return D3DERR_INVALIDCALL;
     return D3DXCreateFontIndirect(device, &description, result);
 }

@@ -47,7 +47,8 @@ struct RequestHash {
 
 struct StrikeKeyHash {
     size_t operator()(const StrikeKey& k) const {
-        return RequestHash()(k.request) * 1000003u ^ size_t(uint32_t(k.height)) ^ (k.monochrome ? 0x5bd1e995u : 0);
+        return RequestHash()(k.request) * 1000003u ^ size_t(uint32_t(k.height)) ^
+               (k.monochrome ? 0x5bd1e995u : 0);
     }
 };
 
@@ -61,10 +62,10 @@ struct Match {
 };
 
 // Windows-1252's characters 0x80 to 0x9F; the rest of the code page is Latin-1.
-constexpr uint16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr uint16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 uint32_t ToUnicode(unsigned char c) { return c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : c; }
 
@@ -107,7 +108,8 @@ public:
         const TT_Postscript* post = static_cast<const TT_Postscript*>(FT_Get_Sfnt_Table(face_, FT_SFNT_POST));
         // post.underlinePosition is the underline's top (negative: below the baseline);
         // FreeType's own underline_position is its centre.
-        double underlineTop = post ? post->underlinePosition : face_->underline_position + face_->underline_thickness / 2.0;
+        double underlineTop =
+            post ? post->underlinePosition : face_->underline_position + face_->underline_thickness / 2.0;
         double underlineSize = post ? post->underlineThickness : face_->underline_thickness;
         if (underlineSize <= 0) underlineSize = unitsPerEm / 20;
         metrics_.underlineOffset = RoundToInt(-underlineTop * scale);
@@ -163,7 +165,8 @@ private:
             if (bitmap.pitch < 0) row = bitmap.buffer + ptrdiff_t(glyph->height - 1 - y) * -bitmap.pitch;
             uint8_t* out = glyph->coverage.data() + size_t(y) * size_t(glyph->width);
             for (int x = 0; x < glyph->width; ++x) {
-                out[x] = bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? ((row[x / 8] >> (7 - x % 8)) & 1 ? 255 : 0) : row[x];
+                out[x] = bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? ((row[x / 8] >> (7 - x % 8)) & 1 ? 255 : 0)
+                                                                 : row[x];
             }
         }
     }
@@ -189,7 +192,9 @@ public:
         StrikeKey key;
         key.request.family.assign(description.lfFaceName, strnlen(description.lfFaceName, LF_FACESIZE));
         for (char& c : key.request.family) c = char(std::tolower(static_cast<unsigned char>(c)));
-        key.request.weight = description.lfWeight == FW_DONTCARE ? FW_NORMAL : int(std::clamp<LONG>(description.lfWeight, 1, 1000));
+        key.request.weight = description.lfWeight == FW_DONTCARE
+                                 ? FW_NORMAL
+                                 : int(std::clamp<LONG>(description.lfWeight, 1, 1000));
         key.request.italic = description.lfItalic != 0;
         key.height = description.lfHeight;
         key.monochrome = description.lfQuality == NONANTIALIASED_QUALITY;
@@ -242,7 +247,8 @@ private:
                 config_ = FcConfigCreate();
                 // complain = false: a missing or empty file means no fonts, silently.
                 if (config_ != nullptr) {
-                    FcConfigParseAndLoad(config_, reinterpret_cast<const FcChar8*>(configPath_.c_str()), FcFalse);
+                    FcConfigParseAndLoad(config_, reinterpret_cast<const FcChar8*>(configPath_.c_str()),
+                                         FcFalse);
                     FcConfigBuildFonts(config_);
                 }
             }
@@ -259,8 +265,9 @@ private:
         if (pattern != nullptr) {
             const std::string family(description.lfFaceName, strnlen(description.lfFaceName, LF_FACESIZE));
             // An empty face name is GDI's default face: fontconfig's default sans.
-            FcPatternAddString(pattern, FC_FAMILY,
-                               reinterpret_cast<const FcChar8*>(family.empty() ? "sans-serif" : family.c_str()));
+            FcPatternAddString(
+                pattern, FC_FAMILY,
+                reinterpret_cast<const FcChar8*>(family.empty() ? "sans-serif" : family.c_str()));
             FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(request.weight));
             FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
             FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
@@ -269,18 +276,23 @@ private:
             FcResult result = FcResultNoMatch;
             FcPattern* matched = FcFontMatch(config, pattern, &result);
             FcChar8* file = nullptr;
-            if (matched != nullptr && FcPatternGetString(matched, FC_FILE, 0, &file) == FcResultMatch && file != nullptr) {
+            if (matched != nullptr && FcPatternGetString(matched, FC_FILE, 0, &file) == FcResultMatch &&
+                file != nullptr) {
                 match.found = true;
                 match.file = reinterpret_cast<const char*>(file);
                 FcPatternGetInteger(matched, FC_INDEX, 0, &match.index);
                 FcBool embolden = FcFalse;
-                if (FcPatternGetBool(matched, FC_EMBOLDEN, 0, &embolden) == FcResultMatch) match.embolden = embolden;
+                if (FcPatternGetBool(matched, FC_EMBOLDEN, 0, &embolden) == FcResultMatch)
+                    match.embolden = embolden;
                 FcMatrix* matrix = nullptr;
-                if (FcPatternGetMatrix(matched, FC_MATRIX, 0, &matrix) == FcResultMatch && matrix != nullptr &&
+                if (FcPatternGetMatrix(matched, FC_MATRIX, 0, &matrix) == FcResultMatch &&
+                    matrix != nullptr &&
                     !(matrix->xx == 1 && matrix->xy == 0 && matrix->yx == 0 && matrix->yy == 1)) {
                     match.slant = true;
-                    match.matrix = {FT_Fixed(std::lround(matrix->xx * 0x10000)), FT_Fixed(std::lround(matrix->xy * 0x10000)),
-                                    FT_Fixed(std::lround(matrix->yx * 0x10000)), FT_Fixed(std::lround(matrix->yy * 0x10000))};
+                    match.matrix = {FT_Fixed(std::lround(matrix->xx * 0x10000)),
+                                    FT_Fixed(std::lround(matrix->xy * 0x10000)),
+                                    FT_Fixed(std::lround(matrix->yx * 0x10000)),
+                                    FT_Fixed(std::lround(matrix->yy * 0x10000))};
                 }
             }
             if (matched != nullptr) FcPatternDestroy(matched);

@@ -27,16 +27,16 @@ struct Glyph {
 };
 
 struct StrikeMetrics {
-    int ascent = 0;              // baseline below the cell's top
-    int descent = 0;             // cell's bottom below the baseline
-    int underlineOffset = 0;     // top of the underline below the baseline
+    int ascent = 0;           // baseline below the cell's top
+    int descent = 0;          // cell's bottom below the baseline
+    int underlineOffset = 0;  // top of the underline below the baseline
     int underlineThickness = 1;
-    int strikeoutOffset = 0;     // top of the strike-out above the baseline
+    int strikeoutOffset = 0;  // top of the strike-out above the baseline
     int strikeoutThickness = 1;
     float pixelsPerEm = 0.0f;
-    bool emboldened = false;     // synthesised bold: the face has no bold of its own
-    bool slanted = false;        // synthesised italic: the face is upright
-    std::string file;            // the face's file, for tests and diagnostics
+    bool emboldened = false;  // synthesised bold: the face has no bold of its own
+    bool slanted = false;     // synthesised italic: the face is upright
+    std::string file;         // the face's file, for tests and diagnostics
 };
 
 // A face at one size and style. Glyphs are rendered on first use and kept.

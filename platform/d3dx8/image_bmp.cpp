@@ -51,13 +51,13 @@ bool RleStreamIsComplete(const uint8_t* data, size_t size, const BmpLayout& layo
         if (count != 0) continue;  // a run of count pixels
         if (value == 0) {          // end of line
             ++row;
-        } else if (value == 1) {   // end of bitmap
+        } else if (value == 1) {  // end of bitmap
             return true;
-        } else if (value == 2) {   // move by (dx, dy)
+        } else if (value == 2) {  // move by (dx, dy)
             if (size - at < 2) return false;
             row += data[at + 1];
             at += 2;
-        } else {                   // value literal pixels, padded to a 16-bit boundary
+        } else {  // value literal pixels, padded to a 16-bit boundary
             size_t bytes = layout.compression == kBiRle8 ? value : (size_t(value) + 1) / 2;
             bytes += bytes & 1;
             if (size - at < bytes) return false;
@@ -105,30 +105,30 @@ bool ParseBmp(const uint8_t* data, size_t size, BmpLayout* layout) {
         if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
         if (bits <= 8 && coloursUsed > (1u << bits)) return false;
         switch (layout->compression) {
-            case kBiRgb:
-                break;
-            case kBiRle8:
-            case kBiRle4:
-                // RLE rows run bottom-up only; OS/2 2.x numbers its compressions alike.
-                if (bits != (layout->compression == kBiRle8 ? 8u : 4u) || layout->topDown) return false;
-                break;
-            case kBiBitfields: {
-                // For OS/2 2.x this value means Huffman coding, which nothing here reads.
-                if ((bits != 16 && bits != 32) || infoSize == 64) return false;
-                const uint8_t* masks = info + 40;
-                if (infoSize == 40) {
-                    masksAfterHeader = 12;
-                    if (size < kFileHeaderBytes + infoSize + masksAfterHeader) return false;
-                }
-                const uint32_t red = ReadLE32(masks), green = ReadLE32(masks + 4), blue = ReadLE32(masks + 8);
-                if (!MaskIsUsable(red, bits) || !MaskIsUsable(green, bits) || !MaskIsUsable(blue, bits) ||
-                    (red & green) != 0 || (red & blue) != 0 || (green & blue) != 0) {
-                    return false;
-                }
-                break;
+        case kBiRgb:
+            break;
+        case kBiRle8:
+        case kBiRle4:
+            // RLE rows run bottom-up only; OS/2 2.x numbers its compressions alike.
+            if (bits != (layout->compression == kBiRle8 ? 8u : 4u) || layout->topDown) return false;
+            break;
+        case kBiBitfields: {
+            // For OS/2 2.x this value means Huffman coding, which nothing here reads.
+            if ((bits != 16 && bits != 32) || infoSize == 64) return false;
+            const uint8_t* masks = info + 40;
+            if (infoSize == 40) {
+                masksAfterHeader = 12;
+                if (size < kFileHeaderBytes + infoSize + masksAfterHeader) return false;
             }
-            default:
+            const uint32_t red = ReadLE32(masks), green = ReadLE32(masks + 4), blue = ReadLE32(masks + 8);
+            if (!MaskIsUsable(red, bits) || !MaskIsUsable(green, bits) || !MaskIsUsable(blue, bits) ||
+                (red & green) != 0 || (red & blue) != 0 || (green & blue) != 0) {
                 return false;
+            }
+            break;
+        }
+        default:
+            return false;
         }
         // The palette follows the header with as many entries as the header says.
         if (bits <= 8) {
@@ -154,14 +154,14 @@ bool ParseBmp(const uint8_t* data, size_t size, BmpLayout* layout) {
 
 uint32_t ReadSurfacePixel(const uint8_t* p, int bytesPerPixel) {
     switch (bytesPerPixel) {
-        case 1:
-            return p[0];
-        case 2:
-            return uint32_t{p[0]} | uint32_t{p[1]} << 8;
-        case 3:
-            return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
-        default:
-            return ReadLE32(p);
+    case 1:
+        return p[0];
+    case 2:
+        return uint32_t{p[0]} | uint32_t{p[1]} << 8;
+    case 3:
+        return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
+    default:
+        return ReadLE32(p);
     }
 }
 
@@ -188,11 +188,13 @@ bool DecodeBmp(const uint8_t* data, size_t size, DecodedImage* image) {
     image->height = surface->h;
     image->pixels.resize(size_t(surface->w) * size_t(surface->h));
     for (int y = 0; y < surface->h; ++y) {
-        const uint8_t* row = static_cast<const uint8_t*>(surface->pixels) + size_t(y) * size_t(surface->pitch);
+        const uint8_t* row =
+            static_cast<const uint8_t*>(surface->pixels) + size_t(y) * size_t(surface->pitch);
         uint32_t* out = image->pixels.data() + size_t(y) * size_t(surface->w);
         for (int x = 0; x < surface->w; ++x) {
             Uint8 red = 0, green = 0, blue = 0;
-            SDL_GetRGB(ReadSurfacePixel(row + size_t(x) * bytesPerPixel, bytesPerPixel), format, &red, &green, &blue);
+            SDL_GetRGB(ReadSurfacePixel(row + size_t(x) * bytesPerPixel, bytesPerPixel), format, &red, &green,
+                       &blue);
             out[x] = 0xFF000000u | uint32_t{red} << 16 | uint32_t{green} << 8 | blue;
         }
     }

@@ -18,8 +18,8 @@ bool DecodeImage(const uint8_t* data, size_t size, DecodedImage* image) {
     } else if (LooksLikeTga(data, size)) {
         decoded = DecodeTga(data, size, image);
     }
-    const bool sound = decoded && image->width > 0 && image->height > 0 &&
-                       image->width <= kMaxImageSide && image->height <= kMaxImageSide &&
+    const bool sound = decoded && image->width > 0 && image->height > 0 && image->width <= kMaxImageSide &&
+                       image->height <= kMaxImageSide &&
                        image->pixels.size() == size_t(image->width) * size_t(image->height);
     if (!sound) *image = DecodedImage();
     return sound;

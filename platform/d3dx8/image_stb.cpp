@@ -70,7 +70,8 @@ constexpr size_t kTgaHeaderBytes = 18;
 bool PngIsWhole(const uint8_t* data, size_t size) {
     // The signature, then IHDR: length 13, type, width, height, depth, colour type,
     // compression, filter, interlace.
-    if (size < 8 + 8 + 13 + 4 || ReadBE32(data + 8) != 13 || std::memcmp(data + 12, "IHDR", 4) != 0) return false;
+    if (size < 8 + 8 + 13 + 4 || ReadBE32(data + 8) != 13 || std::memcmp(data + 12, "IHDR", 4) != 0)
+        return false;
     const uint64_t width = ReadBE32(data + 16);
     const uint64_t height = ReadBE32(data + 20);
     const uint32_t depth = data[24];
@@ -79,12 +80,23 @@ bool PngIsWhole(const uint8_t* data, size_t size) {
     if (!SideIsAllowed(width) || !SideIsAllowed(height) || interlace > 1) return false;
     uint32_t samples = 0;
     switch (colourType) {
-        case 0: samples = 1; break;  // grey
-        case 2: samples = 3; break;  // RGB
-        case 3: samples = 1; break;  // palette
-        case 4: samples = 2; break;  // grey and alpha
-        case 6: samples = 4; break;  // RGBA
-        default: return false;
+    case 0:
+        samples = 1;
+        break;  // grey
+    case 2:
+        samples = 3;
+        break;  // RGB
+    case 3:
+        samples = 1;
+        break;  // palette
+    case 4:
+        samples = 2;
+        break;  // grey and alpha
+    case 6:
+        samples = 4;
+        break;  // RGBA
+    default:
+        return false;
     }
     if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16) return false;
     // Each row of each pass: a filter byte and its samples. Adam7 interlacing has seven
@@ -99,8 +111,10 @@ bool PngIsWhole(const uint8_t* data, size_t size) {
         static const uint32_t kStartX[7] = {0, 4, 0, 2, 0, 1, 0}, kStartY[7] = {0, 0, 4, 0, 2, 0, 1};
         static const uint32_t kStepX[7] = {8, 8, 4, 4, 2, 2, 1}, kStepY[7] = {8, 8, 8, 4, 4, 2, 2};
         for (int pass = 0; pass < 7; ++pass) {
-            const uint64_t columns = width > kStartX[pass] ? (width - kStartX[pass] + kStepX[pass] - 1) / kStepX[pass] : 0;
-            const uint64_t rows = height > kStartY[pass] ? (height - kStartY[pass] + kStepY[pass] - 1) / kStepY[pass] : 0;
+            const uint64_t columns =
+                width > kStartX[pass] ? (width - kStartX[pass] + kStepX[pass] - 1) / kStepX[pass] : 0;
+            const uint64_t rows =
+                height > kStartY[pass] ? (height - kStartY[pass] + kStepY[pass] - 1) / kStepY[pass] : 0;
             expected += passBytes(columns, rows);
         }
     }
@@ -112,15 +126,17 @@ bool PngIsWhole(const uint8_t* data, size_t size) {
         const uint64_t length = ReadBE32(data + at);
         if (length > size - at - 12) return false;
         const uint8_t* type = data + at + 4;
-        if (std::memcmp(type, "IDAT", 4) == 0) compressed.insert(compressed.end(), type + 4, type + 4 + length);
+        if (std::memcmp(type, "IDAT", 4) == 0)
+            compressed.insert(compressed.end(), type + 4, type + 4 + length);
         ended = std::memcmp(type, "IEND", 4) == 0;
         at += 12 + size_t(length);
     }
     if (compressed.empty() || uint64_t(compressed.size()) * kMaxDeflateRatio < expected) return false;
     // One byte of room past the image: a stream that fills it is longer than the image.
     std::vector<char> inflated(size_t(expected) + 1);
-    const int got = stbi_zlib_decode_buffer(inflated.data(), int(inflated.size()),
-                                            reinterpret_cast<const char*>(compressed.data()), int(compressed.size()));
+    const int got =
+        stbi_zlib_decode_buffer(inflated.data(), int(inflated.size()),
+                                reinterpret_cast<const char*>(compressed.data()), int(compressed.size()));
     return got >= 0 && uint64_t(got) == expected;
 }
 
@@ -168,7 +184,8 @@ bool JpegIsWhole(const uint8_t* data, size_t size) {
             framed = true;
             progressive = marker == 0xC2;
             frameComponents = segment[5];
-            if (frameComponents < 1 || frameComponents > 4 || segmentBytes < 6 + 3 * size_t(frameComponents)) return false;
+            if (frameComponents < 1 || frameComponents > 4 || segmentBytes < 6 + 3 * size_t(frameComponents))
+                return false;
             for (int c = 0; c < frameComponents; ++c) {
                 componentIds[c] = segment[6 + 3 * c];
                 componentTables[c] = segment[8 + 3 * c];
@@ -210,7 +227,8 @@ bool JpegIsWhole(const uint8_t* data, size_t size) {
             const bool usesAc = !progressive || spectralStart > 0;
             for (size_t c = 0; c < components; ++c) {
                 const uint8_t dc = segment[2 + 2 * c] >> 4, ac = segment[2 + 2 * c] & 15;
-                if ((usesDc && (dc > 3 || !dcDefined[dc])) || (usesAc && (ac > 3 || !acDefined[ac]))) return false;
+                if ((usesDc && (dc > 3 || !dcDefined[dc])) || (usesAc && (ac > 3 || !acDefined[ac])))
+                    return false;
                 int index = 0;
                 while (index < frameComponents && componentIds[index] != segment[1 + 2 * c]) ++index;
                 if (index == frameComponents || !quantisationDefined[componentTables[index]]) return false;
@@ -219,7 +237,8 @@ bool JpegIsWhole(const uint8_t* data, size_t size) {
             }
             // The entropy-coded data runs to the next marker that is not a stuffed 0xFF
             // (FF 00) or a restart (FF D0 to FF D7).
-            while (at + 1 < size && !(data[at] == 0xFF && data[at + 1] != 0 && !(data[at + 1] >= 0xD0 && data[at + 1] <= 0xD7))) {
+            while (at + 1 < size && !(data[at] == 0xFF && data[at + 1] != 0 &&
+                                      !(data[at + 1] >= 0xD0 && data[at + 1] <= 0xD7))) {
                 ++at;
             }
             if (at + 1 >= size) return false;
@@ -227,9 +246,7 @@ bool JpegIsWhole(const uint8_t* data, size_t size) {
     }
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 bool LooksLikePng(const uint8_t* data, size_t size) {
     static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -245,20 +262,20 @@ bool LooksLikeTga(const uint8_t* data, size_t size) {
     const TgaHeader h = ReadTgaHeader(data);
     if (h.width == 0 || h.height == 0) return false;
     switch (h.imageType) {
-        case 1:
-        case 9:  // colour-mapped
-            if (h.colourMapType != 1 || h.mapLength == 0 || h.bitCount != 8) return false;
-            return h.mapDepth == 15 || h.mapDepth == 16 || h.mapDepth == 24 || h.mapDepth == 32;
-        case 2:
-        case 10:  // true colour
-            if (h.colourMapType > 1) return false;
-            return h.bitCount == 15 || h.bitCount == 16 || h.bitCount == 24 || h.bitCount == 32;
-        case 3:
-        case 11:  // grey
-            if (h.colourMapType > 1) return false;
-            return h.bitCount == 8 || h.bitCount == 16;
-        default:
-            return false;
+    case 1:
+    case 9:  // colour-mapped
+        if (h.colourMapType != 1 || h.mapLength == 0 || h.bitCount != 8) return false;
+        return h.mapDepth == 15 || h.mapDepth == 16 || h.mapDepth == 24 || h.mapDepth == 32;
+    case 2:
+    case 10:  // true colour
+        if (h.colourMapType > 1) return false;
+        return h.bitCount == 15 || h.bitCount == 16 || h.bitCount == 24 || h.bitCount == 32;
+    case 3:
+    case 11:  // grey
+        if (h.colourMapType > 1) return false;
+        return h.bitCount == 8 || h.bitCount == 16;
+    default:
+        return false;
     }
 }
 

@@ -57,9 +57,18 @@ D3DXMATRIX* WINAPI D3DXMatrixLookAtLH(D3DXMATRIX* out, const D3DXVECTOR3* eye, c
     const D3DXVECTOR3 yAxis = Cross(zAxis, xAxis);
 
     // The axes are the columns: a point's view coordinates are its dot products with them.
-    out->_11 = xAxis.x; out->_12 = yAxis.x; out->_13 = zAxis.x; out->_14 = 0.0f;
-    out->_21 = xAxis.y; out->_22 = yAxis.y; out->_23 = zAxis.y; out->_24 = 0.0f;
-    out->_31 = xAxis.z; out->_32 = yAxis.z; out->_33 = zAxis.z; out->_34 = 0.0f;
+    out->_11 = xAxis.x;
+    out->_12 = yAxis.x;
+    out->_13 = zAxis.x;
+    out->_14 = 0.0f;
+    out->_21 = xAxis.y;
+    out->_22 = yAxis.y;
+    out->_23 = zAxis.y;
+    out->_24 = 0.0f;
+    out->_31 = xAxis.z;
+    out->_32 = yAxis.z;
+    out->_33 = zAxis.z;
+    out->_34 = 0.0f;
     out->_41 = -Dot(xAxis, e);
     out->_42 = -Dot(yAxis, e);
     out->_43 = -Dot(zAxis, e);

@@ -34,8 +34,8 @@ void BlendBar(CoverageSink* sink, int x, int y, int width, int height, const REC
 
 }  // namespace
 
-int LayOutText(FontStrike& strike, std::string_view text, RECT* rect, DWORD format, bool underline, bool strikeOut,
-               CoverageSink* sink) {
+int LayOutText(FontStrike& strike, std::string_view text, RECT* rect, DWORD format, bool underline,
+               bool strikeOut, CoverageSink* sink) {
     if (text.empty()) {
         if (format & DT_CALCRECT) {
             rect->right = rect->left;
@@ -54,7 +54,8 @@ int LayOutText(FontStrike& strike, std::string_view text, RECT* rect, DWORD form
         size_t start = 0;
         while (lineCount < kMaxLines) {
             const size_t end = text.find_first_of("\r\n", start);
-            lines[lineCount++].text = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+            lines[lineCount++].text =
+                text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
             if (end == std::string_view::npos) break;
             start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
         }
@@ -101,14 +102,17 @@ int LayOutText(FontStrike& strike, std::string_view text, RECT* rect, DWORD form
                 pen += glyph.advance;
             }
             if (underline) {
-                BlendBar(sink, lineLeft, baseline + metrics.underlineOffset, lines[i].width, metrics.underlineThickness, clip);
+                BlendBar(sink, lineLeft, baseline + metrics.underlineOffset, lines[i].width,
+                         metrics.underlineThickness, clip);
             }
             if (strikeOut) {
-                BlendBar(sink, lineLeft, baseline - metrics.strikeoutOffset, lines[i].width, metrics.strikeoutThickness, clip);
+                BlendBar(sink, lineLeft, baseline - metrics.strikeoutOffset, lines[i].width,
+                         metrics.strikeoutThickness, clip);
             }
         }
     }
-    return (format & DT_SINGLELINE) && (format & (DT_BOTTOM | DT_VCENTER)) ? top + height - rect->top : height;
+    return (format & DT_SINGLELINE) && (format & (DT_BOTTOM | DT_VCENTER)) ? top + height - rect->top
+                                                                           : height;
 }
 
 }  // namespace d3dx8

@@ -19,7 +19,8 @@ class CoverageSink {
 public:
     virtual ~CoverageSink() = default;
     // Blends a coverage mask with its top-left at (x, y), cut to clip when clip is not null.
-    virtual void Blend(int x, int y, const uint8_t* coverage, int width, int height, int pitch, const RECT* clip) = 0;
+    virtual void Blend(int x, int y, const uint8_t* coverage, int width, int height, int pitch,
+                       const RECT* clip) = 0;
 };
 
 // DrawText for one font: with DT_CALCRECT sets rect's right and bottom to hold the text

@@ -7,7 +7,8 @@
 
 #include <cstring>
 
-HRESULT WINAPI D3DXCreateTextureFromFileA(LPDIRECT3DDEVICE8 device, LPCSTR srcFile, LPDIRECT3DTEXTURE8* texture) {
+HRESULT WINAPI D3DXCreateTextureFromFileA(LPDIRECT3DDEVICE8 device, LPCSTR srcFile,
+                                          LPDIRECT3DTEXTURE8* texture) {
     if (texture == nullptr) return D3DERR_INVALIDCALL;
     *texture = nullptr;
     if (device == nullptr || srcFile == nullptr) return D3DERR_INVALIDCALL;
@@ -15,7 +16,8 @@ HRESULT WINAPI D3DXCreateTextureFromFileA(LPDIRECT3DDEVICE8 device, LPCSTR srcFi
     d3dx8::DecodedImage image;
     {
         std::vector<uint8_t> bytes;
-        if (!d3dx8::ReadImageFile(srcFile, &bytes) || !d3dx8::DecodeImage(bytes.data(), bytes.size(), &image)) {
+        if (!d3dx8::ReadImageFile(srcFile, &bytes) ||
+            !d3dx8::DecodeImage(bytes.data(), bytes.size(), &image)) {
             return D3DXERR_INVALIDDATA;
         }
     }

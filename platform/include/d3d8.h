@@ -137,7 +137,12 @@ struct D3DDISPLAYMODE {
     D3DFORMAT Format;
 };
 
-enum D3DDEVTYPE { D3DDEVTYPE_HAL = 1, D3DDEVTYPE_REF = 2, D3DDEVTYPE_SW = 3, D3DDEVTYPE_FORCE_DWORD = 0x7fffffff };
+enum D3DDEVTYPE {
+    D3DDEVTYPE_HAL = 1,
+    D3DDEVTYPE_REF = 2,
+    D3DDEVTYPE_SW = 3,
+    D3DDEVTYPE_FORCE_DWORD = 0x7fffffff
+};
 
 enum D3DMULTISAMPLE_TYPE { D3DMULTISAMPLE_NONE = 0, D3DMULTISAMPLE_FORCE_DWORD = 0x7fffffff };
 
@@ -328,8 +333,18 @@ enum D3DRENDERSTATETYPE {
 };
 
 enum D3DZBUFFERTYPE { D3DZB_FALSE = 0, D3DZB_TRUE = 1, D3DZB_USEW = 2, D3DZB_FORCE_DWORD = 0x7fffffff };
-enum D3DFILLMODE { D3DFILL_POINT = 1, D3DFILL_WIREFRAME = 2, D3DFILL_SOLID = 3, D3DFILL_FORCE_DWORD = 0x7fffffff };
-enum D3DSHADEMODE { D3DSHADE_FLAT = 1, D3DSHADE_GOURAUD = 2, D3DSHADE_PHONG = 3, D3DSHADE_FORCE_DWORD = 0x7fffffff };
+enum D3DFILLMODE {
+    D3DFILL_POINT = 1,
+    D3DFILL_WIREFRAME = 2,
+    D3DFILL_SOLID = 3,
+    D3DFILL_FORCE_DWORD = 0x7fffffff
+};
+enum D3DSHADEMODE {
+    D3DSHADE_FLAT = 1,
+    D3DSHADE_GOURAUD = 2,
+    D3DSHADE_PHONG = 3,
+    D3DSHADE_FORCE_DWORD = 0x7fffffff
+};
 enum D3DCULL { D3DCULL_NONE = 1, D3DCULL_CW = 2, D3DCULL_CCW = 3, D3DCULL_FORCE_DWORD = 0x7fffffff };
 
 enum D3DCMPFUNC {
@@ -449,31 +464,29 @@ public:
     virtual UINT WINAPI GetAdapterModeCount(UINT adapter) = 0;
     virtual HRESULT WINAPI EnumAdapterModes(UINT adapter, UINT mode, D3DDISPLAYMODE* displayMode) = 0;
     virtual HRESULT WINAPI GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* displayMode) = 0;
-    virtual HRESULT WINAPI CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType,
-                                             D3DFORMAT adapterFormat, DWORD usage,
-                                             D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat) = 0;
+    virtual HRESULT WINAPI CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat,
+                                             DWORD usage, D3DRESOURCETYPE resourceType,
+                                             D3DFORMAT checkFormat) = 0;
     virtual HRESULT WINAPI CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow,
-                                        DWORD behaviorFlags,
-                                        D3DPRESENT_PARAMETERS* presentationParameters,
+                                        DWORD behaviorFlags, D3DPRESENT_PARAMETERS* presentationParameters,
                                         IDirect3DDevice8** returnedDevice) = 0;
 };
 
 class IDirect3DDevice8 : public IUnknown {
 public:
     virtual HRESULT WINAPI GetDirect3D(IDirect3D8** direct3D) = 0;
-    virtual HRESULT WINAPI Present(const RECT* sourceRect, const RECT* destRect,
-                                   HWND destWindowOverride, const RGNDATA* dirtyRegion) = 0;
-    virtual HRESULT WINAPI CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
-                                         D3DFORMAT format, D3DPOOL pool,
-                                         IDirect3DTexture8** texture) = 0;
+    virtual HRESULT WINAPI Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
+                                   const RGNDATA* dirtyRegion) = 0;
+    virtual HRESULT WINAPI CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                                         D3DPOOL pool, IDirect3DTexture8** texture) = 0;
     virtual HRESULT WINAPI CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                                               IDirect3DVertexBuffer8** vertexBuffer) = 0;
-    virtual HRESULT WINAPI CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format,
-                                             D3DPOOL pool, IDirect3DIndexBuffer8** indexBuffer) = 0;
+    virtual HRESULT WINAPI CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                             IDirect3DIndexBuffer8** indexBuffer) = 0;
     virtual HRESULT WINAPI BeginScene() = 0;
     virtual HRESULT WINAPI EndScene() = 0;
-    virtual HRESULT WINAPI Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color,
-                                 float z, DWORD stencil) = 0;
+    virtual HRESULT WINAPI Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
+                                 DWORD stencil) = 0;
     virtual HRESULT WINAPI SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) = 0;
     virtual HRESULT WINAPI GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) = 0;
     virtual HRESULT WINAPI SetViewport(const D3DVIEWPORT8* viewport) = 0;
@@ -488,15 +501,11 @@ public:
     virtual HRESULT WINAPI GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) = 0;
     virtual HRESULT WINAPI GetTexture(DWORD stage, IDirect3DBaseTexture8** texture) = 0;
     virtual HRESULT WINAPI SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) = 0;
-    virtual HRESULT WINAPI GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
-                                                DWORD* value) = 0;
-    virtual HRESULT WINAPI SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
-                                                DWORD value) = 0;
-    virtual HRESULT WINAPI DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex,
-                                         UINT primitiveCount) = 0;
-    virtual HRESULT WINAPI DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex,
-                                                UINT numVertices, UINT startIndex,
-                                                UINT primitiveCount) = 0;
+    virtual HRESULT WINAPI GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) = 0;
+    virtual HRESULT WINAPI SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) = 0;
+    virtual HRESULT WINAPI DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) = 0;
+    virtual HRESULT WINAPI DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices,
+                                                UINT startIndex, UINT primitiveCount) = 0;
     // Takes a flexible vertex format (no programmable shaders here).
     virtual HRESULT WINAPI SetVertexShader(DWORD handle) = 0;
     virtual HRESULT WINAPI GetVertexShader(DWORD* handle) = 0;

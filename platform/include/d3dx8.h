@@ -26,10 +26,10 @@ struct D3DXMATRIX : public D3DMATRIX {
 D3DXVECTOR3* WINAPI D3DXVec3Normalize(D3DXVECTOR3* out, const D3DXVECTOR3* in);
 D3DXMATRIX* WINAPI D3DXMatrixIdentity(D3DXMATRIX* out);
 D3DXMATRIX* WINAPI D3DXMatrixMultiply(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXMATRIX* b);
-D3DXMATRIX* WINAPI D3DXMatrixLookAtLH(D3DXMATRIX* out, const D3DXVECTOR3* eye,
-                                      const D3DXVECTOR3* at, const D3DXVECTOR3* up);
-D3DXMATRIX* WINAPI D3DXMatrixPerspectiveFovLH(D3DXMATRIX* out, FLOAT fovY, FLOAT aspect,
-                                              FLOAT zNear, FLOAT zFar);
+D3DXMATRIX* WINAPI D3DXMatrixLookAtLH(D3DXMATRIX* out, const D3DXVECTOR3* eye, const D3DXVECTOR3* at,
+                                      const D3DXVECTOR3* up);
+D3DXMATRIX* WINAPI D3DXMatrixPerspectiveFovLH(D3DXMATRIX* out, FLOAT fovY, FLOAT aspect, FLOAT zNear,
+                                              FLOAT zFar);
 
 // A managed X8R8G8B8 texture of the image's own size and colours, one level. Fails with
 // D3DXERR_INVALIDDATA for a file that is not a readable image of a supported type, and
@@ -44,8 +44,7 @@ public:
     virtual HRESULT WINAPI Begin() = 0;
     // Draws (or, with DT_CALCRECT, measures) count characters of text, -1 meaning up to
     // the terminating zero. Returns the height of the text drawn, 0 on failure.
-    virtual INT WINAPI DrawTextA(LPCSTR text, INT count, LPRECT rect, DWORD format,
-                                 D3DCOLOR color) = 0;
+    virtual INT WINAPI DrawTextA(LPCSTR text, INT count, LPRECT rect, DWORD format, D3DCOLOR color) = 0;
     virtual HRESULT WINAPI End() = 0;
     virtual HRESULT WINAPI OnLostDevice() = 0;
     virtual HRESULT WINAPI OnResetDevice() = 0;
@@ -55,5 +54,4 @@ typedef ID3DXFont* LPD3DXFONT;
 // A font object from the description of a GDI font (copied; the GDI font may be deleted
 // at once). Fails when no face at all can be found for it.
 HRESULT WINAPI D3DXCreateFont(LPDIRECT3DDEVICE8 device, HFONT font, LPD3DXFONT* result);
-HRESULT WINAPI D3DXCreateFontIndirect(LPDIRECT3DDEVICE8 device, const LOGFONTA* logFont,
-                                      LPD3DXFONT* result);
+HRESULT WINAPI D3DXCreateFontIndirect(LPDIRECT3DDEVICE8 device, const LOGFONTA* logFont, LPD3DXFONT* result);

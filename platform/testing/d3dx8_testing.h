@@ -10,13 +10,13 @@
 namespace d3dx8::testing {
 
 struct DrawTextRecord {
-    std::string text;      // the characters drawn (count applied)
-    RECT rect;             // the rectangle as DrawTextA received it
-    RECT resultRect;       // the rectangle after the call (DT_CALCRECT extends it)
+    std::string text;  // the characters drawn (count applied)
+    RECT rect;         // the rectangle as DrawTextA received it
+    RECT resultRect;   // the rectangle after the call (DT_CALCRECT extends it)
     DWORD format;
     D3DCOLOR colour;
-    LOGFONTA logFont;      // the description the font object was made from
-    INT result;            // what DrawTextA returned
+    LOGFONTA logFont;  // the description the font object was made from
+    INT result;        // what DrawTextA returned
 };
 
 // Called after every DrawTextA of every font object. Pass an empty function to remove it.

@@ -143,8 +143,7 @@ bool Matches(const MSG& msg, HWND window, UINT filterMin, UINT filterMax) {
     return msg.message >= filterMin && msg.message <= filterMax;
 }
 
-bool TakeFrom(std::deque<MSG>& queue, LPMSG out, HWND window, UINT filterMin, UINT filterMax,
-              bool remove) {
+bool TakeFrom(std::deque<MSG>& queue, LPMSG out, HWND window, UINT filterMin, UINT filterMax, bool remove) {
     for (auto it = queue.begin(); it != queue.end(); ++it) {
         if (Matches(*it, window, filterMin, filterMax)) {
             *out = *it;
@@ -158,9 +157,9 @@ bool TakeFrom(std::deque<MSG>& queue, LPMSG out, HWND window, UINT filterMin, UI
 }
 
 void Purge(std::deque<MSG>& queue, HWND window) {
-    queue.erase(std::remove_if(queue.begin(), queue.end(),
-                               [window](const MSG& msg) { return msg.hwnd == window; }),
-                queue.end());
+    queue.erase(
+        std::remove_if(queue.begin(), queue.end(), [window](const MSG& msg) { return msg.hwnd == window; }),
+        queue.end());
 }
 
 void PumpBackends() {
@@ -191,8 +190,8 @@ void DeliverKey(HWND window, UINT virtualKey, bool down, bool repeat) {
     bool alt = state.keyDown[VK_MENU];
     bool system = alt || virtualKey == VK_F10 || virtualKey == VK_MENU;
     UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
-    state.input.push_back(MakeMessage(window, message, virtualKey,
-                                      KeyLParam(virtualKey, down, wasDown, alt)));
+    state.input.push_back(
+        MakeMessage(window, message, virtualKey, KeyLParam(virtualKey, down, wasDown, alt)));
 }
 
 void ForgetKey(UINT virtualKey) {
@@ -372,9 +371,9 @@ BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE instance) {
 
 // ---- Windows ----
 
-HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
-                            int y, int width, int height, HWND parent, HMENU menu,
-                            HINSTANCE instance, LPVOID param) {
+HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
+                            int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                            LPVOID param) {
     win32::State& state = TheState();
     win32::WindowClass* windowClass = win32::FindClass(className, instance);
     if (windowClass == nullptr) {
@@ -416,8 +415,8 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     record->height = height;
     record->clientWidth = clientWidth;
     record->clientHeight = clientHeight;
-    record->native = backend->createWindow(record->handle, record->title.c_str(), x, y, clientWidth,
-                                           clientHeight);
+    record->native =
+        backend->createWindow(record->handle, record->title.c_str(), x, y, clientWidth, clientHeight);
     if (record->native == nullptr) {
         return nullptr;
     }
@@ -604,8 +603,8 @@ BOOL WINAPI TranslateMessage(const MSG* msg) {
     }
     UINT message = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
     // The character comes before anything else waiting, as it does on the platform.
-    state.posted.push_front(win32::MakeMessage(msg->hwnd, message,
-                                               static_cast<unsigned char>(character), msg->lParam));
+    state.posted.push_front(
+        win32::MakeMessage(msg->hwnd, message, static_cast<unsigned char>(character), msg->lParam));
     return TRUE;
 }
 

@@ -49,8 +49,8 @@ protected:
         windowClass.hInstance = instance;
         windowClass.lpszClassName = kClassName;
         ASSERT_NE(RegisterClassExA(&windowClass), 0);
-        window = CreateWindowExA(0, kClassName, "Project Stakko DX", WS_OVERLAPPEDWINDOW, 0, 0, 400,
-                                 400, nullptr, nullptr, instance, nullptr);
+        window = CreateWindowExA(0, kClassName, "Project Stakko DX", WS_OVERLAPPEDWINDOW, 0, 0, 400, 400,
+                                 nullptr, nullptr, instance, nullptr);
         ASSERT_NE(window, nullptr);
         g_seen.clear();
     }
@@ -147,8 +147,8 @@ TEST_F(MessageLoop, CloseBoxEndsTheLoopAsEscDoes) {
     for (bool closeBox : {false, true}) {
         SCOPED_TRACE(closeBox ? "close box" : "Esc");
         if (!IsWindow(window)) {
-            window = CreateWindowExA(0, kClassName, "Project Stakko DX", WS_OVERLAPPEDWINDOW, 0, 0,
-                                     400, 400, nullptr, nullptr, instance, nullptr);
+            window = CreateWindowExA(0, kClassName, "Project Stakko DX", WS_OVERLAPPEDWINDOW, 0, 0, 400, 400,
+                                     nullptr, nullptr, instance, nullptr);
         }
         g_seen.clear();
         Game game;

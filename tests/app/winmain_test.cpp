@@ -14,14 +14,8 @@
 namespace {
 
 const char* const kStatisticsCaptions[] = {
-    "Statistics:",
-    "\tStart Time (ms): ",
-    "\tEnd Time (ms): ",
-    "\tDuration (s): ",
-    "\tTotal Frame Count: ",
-    "\tAverage FPS: ",
-    "\tTotal Polygons: ",
-    "\tAverage Polygons per Frame: ",
+    "Statistics:",           "\tStart Time (ms): ", "\tEnd Time (ms): ",  "\tDuration (s): ",
+    "\tTotal Frame Count: ", "\tAverage FPS: ",     "\tTotal Polygons: ", "\tAverage Polygons per Frame: ",
 };
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
@@ -136,12 +130,10 @@ TEST(WinMain, FailedStartUpReturnsOneWithTheStatisticsInTheLog) {
     EXPECT_EQ(exitCode, 1);
     EXPECT_EQ(said, "start-up failed; see log.txt\n");
     EXPECT_EQ(session::LogLines(),
-              (std::vector<std::string>{"InitialiseD3D Started...",
-                                        "\tUnable to create DirectX8 interface.", "Statistics:",
-                                        "\tStart Time (ms): 0", "\tEnd Time (ms): 0",
-                                        "\tDuration (s): 0", "\tTotal Frame Count: 0",
-                                        "\tAverage FPS: 0", "\tTotal Polygons: 0",
-                                        "\tAverage Polygons per Frame: 0"}));
+              (std::vector<std::string>{"InitialiseD3D Started...", "\tUnable to create DirectX8 interface.",
+                                        "Statistics:", "\tStart Time (ms): 0", "\tEnd Time (ms): 0",
+                                        "\tDuration (s): 0", "\tTotal Frame Count: 0", "\tAverage FPS: 0",
+                                        "\tTotal Polygons: 0", "\tAverage Polygons per Frame: 0"}));
     EXPECT_EQ(g_Game, nullptr);
     // The hidden window is never destroyed by the program; the process end removes it.
     std::vector<HWND> left = win32::testing::LiveWindows();

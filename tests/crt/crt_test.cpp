@@ -40,8 +40,12 @@ TEST(Itoa, DecimalTable) {
     struct Case {
         int value;
         const char* text;
-    } cases[] = {{0, "0"}, {7, "7"}, {-1, "-1"}, {1234567, "1234567"},
-                 {INT_MAX, "2147483647"}, {INT_MIN, "-2147483648"}};
+    } cases[] = {{0, "0"},
+                 {7, "7"},
+                 {-1, "-1"},
+                 {1234567, "1234567"},
+                 {INT_MAX, "2147483647"},
+                 {INT_MIN, "-2147483648"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         char buffer[12];

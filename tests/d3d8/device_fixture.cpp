@@ -83,11 +83,10 @@ IDirect3DDevice8* DeviceTest::Make(int width, int height, const DeviceOptions& o
     return device_;
 }
 
-std::vector<ColouredVertex> DeviceTest::Quad(float left, float top, float right, float bottom,
-                                             float z, DWORD colour) const {
-    return {At(left, top, z, colour),     At(right, top, z, colour),
-            At(right, bottom, z, colour), At(left, top, z, colour),
-            At(right, bottom, z, colour), At(left, bottom, z, colour)};
+std::vector<ColouredVertex> DeviceTest::Quad(float left, float top, float right, float bottom, float z,
+                                             DWORD colour) const {
+    return {At(left, top, z, colour), At(right, top, z, colour),    At(right, bottom, z, colour),
+            At(left, top, z, colour), At(right, bottom, z, colour), At(left, bottom, z, colour)};
 }
 
 std::vector<uint32_t> DeviceTest::Pixels() {
@@ -97,9 +96,8 @@ std::vector<uint32_t> DeviceTest::Pixels() {
     for (int y = 0; y < target.height; ++y) {
         const uint8_t* row = target.ColourRow(y);
         for (int x = 0; x < target.width; ++x) {
-            const uint32_t stored = target.bytesPerPixel == 4
-                                        ? reinterpret_cast<const uint32_t*>(row)[x]
-                                        : reinterpret_cast<const uint16_t*>(row)[x];
+            const uint32_t stored = target.bytesPerPixel == 4 ? reinterpret_cast<const uint32_t*>(row)[x]
+                                                              : reinterpret_cast<const uint16_t*>(row)[x];
             pixels.push_back(target.PixelToXrgb(stored));
         }
     }

@@ -412,8 +412,11 @@ TEST_F(Buffers, LockGivesTheRangeAskedFor) {
         HRESULT result;
         int first;  // the byte the pointer shows
     };
-    const Case cases[] = {{0, 100, D3D_OK, 0}, {10, 20, D3D_OK, 10}, {90, 0, D3D_OK, 90},
-                          {100, 0, D3D_OK, -1}, {50, 51, D3DERR_INVALIDCALL, -1},
+    const Case cases[] = {{0, 100, D3D_OK, 0},
+                          {10, 20, D3D_OK, 10},
+                          {90, 0, D3D_OK, 90},
+                          {100, 0, D3D_OK, -1},
+                          {50, 51, D3DERR_INVALIDCALL, -1},
                           {101, 0, D3DERR_INVALIDCALL, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.offset) + "+" + std::to_string(c.size));
@@ -490,8 +493,7 @@ TEST_F(Buffers, TexturesHaveTheirLevelsAndPitch) {
     EXPECT_EQ(device_->CreateTexture(4, 4, 4, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &refused),
               D3DERR_INVALIDCALL);  // 4x4 has three levels
     EXPECT_EQ(refused, nullptr);
-    EXPECT_EQ(device_->CreateTexture(4, 4, 1, 0, D3DFMT_D16, D3DPOOL_MANAGED, &refused),
-              D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->CreateTexture(4, 4, 1, 0, D3DFMT_D16, D3DPOOL_MANAGED, &refused), D3DERR_INVALIDCALL);
 }
 
 }  // namespace

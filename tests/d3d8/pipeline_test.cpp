@@ -38,8 +38,8 @@ protected:
     void MakeUnlit(int size = 4, const DeviceOptions& options = {}) {
         ASSERT_NE(Make(size, size, options), nullptr);
         device_->SetRenderState(D3DRS_LIGHTING, FALSE);
-        device_->Clear(0, nullptr, D3DCLEAR_TARGET | (options.depth ? D3DCLEAR_ZBUFFER : 0), 0xFF000000,
-                       1.0f, 0);
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET | (options.depth ? D3DCLEAR_ZBUFFER : 0), 0xFF000000, 1.0f,
+                       0);
     }
     IDirect3DTexture8* MakeTexture(int width, int height, const std::vector<uint32_t>& texels,
                                    D3DFORMAT format = D3DFMT_A8R8G8B8) {
@@ -72,8 +72,8 @@ protected:
 TEST_F(Pipeline, SharedEdgeGoesToExactlyOneTriangle) {
     MakeUnlit(6);
     const DWORD a = 0xFFFF0000, b = 0xFF0000FF;
-    ASSERT_EQ(DrawColoured({At(0, 0, 0.5f, a), At(5, 0, 0.5f, a), At(5, 5, 0.5f, a),
-                            At(0, 5, 0.5f, b), At(0, 0, 0.5f, b), At(5, 5, 0.5f, b)}),
+    ASSERT_EQ(DrawColoured({At(0, 0, 0.5f, a), At(5, 0, 0.5f, a), At(5, 5, 0.5f, a), At(0, 5, 0.5f, b),
+                            At(0, 0, 0.5f, b), At(5, 5, 0.5f, b)}),
               D3D_OK);
     EXPECT_EQ(Picture({{0, '.'}, {0xFF0000, 'A'}, {0x0000FF, 'B'}}),
               Rows({"AAAAA.", "BAAAA.", "BBAAA.", "BBBAA.", "BBBBA.", "......"}));
@@ -99,7 +99,8 @@ TEST_P(Primitives, AssembleTrianglesInTheirOrder) {
     device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
     std::vector<ColouredVertex> vertices;
     for (size_t i = 0; i + 1 < c.corners.size(); i += 2) {
-        vertices.push_back(At(static_cast<float>(c.corners[i]), static_cast<float>(c.corners[i + 1]), 0.5f, 0xFFFFFFFF));
+        vertices.push_back(
+            At(static_cast<float>(c.corners[i]), static_cast<float>(c.corners[i + 1]), 0.5f, 0xFFFFFFFF));
     }
     ASSERT_EQ(DrawColoured(vertices, c.type), D3D_OK);
     EXPECT_EQ(Picture({{0, '.'}, {0xFFFFFF, 'W'}}), c.picture);
@@ -110,8 +111,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A strip keeps the first triangle's winding: both halves of the square survive
         // culling of counter-clockwise triangles.
-        PrimitiveCase{"StripKeepsItsWinding", D3DPT_TRIANGLESTRIP, {0, 0, 4, 0, 0, 4, 4, 4}, "WWWW\nWWWW\nWWWW\nWWWW\n"},
-        PrimitiveCase{"FanAroundTheFirstVertex", D3DPT_TRIANGLEFAN, {0, 0, 4, 0, 4, 4, 0, 4}, "WWWW\nWWWW\nWWWW\nWWWW\n"},
+        PrimitiveCase{"StripKeepsItsWinding",
+                      D3DPT_TRIANGLESTRIP,
+                      {0, 0, 4, 0, 0, 4, 4, 4},
+                      "WWWW\nWWWW\nWWWW\nWWWW\n"},
+        PrimitiveCase{"FanAroundTheFirstVertex",
+                      D3DPT_TRIANGLEFAN,
+                      {0, 0, 4, 0, 4, 4, 0, 4},
+                      "WWWW\nWWWW\nWWWW\nWWWW\n"},
         PrimitiveCase{"ListOfOne", D3DPT_TRIANGLELIST, {0, 0, 4, 0, 4, 4}, "WWWW\n.WWW\n..WW\n...W\n"}),
     [](const ::testing::TestParamInfo<PrimitiveCase>& info) { return std::string(info.param.name); });
 
@@ -130,7 +137,8 @@ TEST_F(Pipeline, IndicesNameVerticesFromTheBaseAndStayInTheirRange) {
     std::memcpy(data, vertices.data(), vertices.size() * sizeof(ColouredVertex));
     buffer->Unlock();
     IDirect3DIndexBuffer8* indices = nullptr;
-    ASSERT_EQ(device_->CreateIndexBuffer(9 * sizeof(WORD), 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices), D3D_OK);
+    ASSERT_EQ(device_->CreateIndexBuffer(9 * sizeof(WORD), 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices),
+              D3D_OK);
     // With base vertex 1: the square as (0,1,2) (0,2,3), then a triangle reaching vertex
     // 4 + 1 = 5, past the five vertices: it is dropped.
     const WORD list[9] = {0, 1, 2, 0, 2, 3, 0, 1, 4};
@@ -163,12 +171,10 @@ struct TextureFormatCase {
 };
 
 TEST_F(Pipeline, TexturesOfEachFormatReadTheirOwnBits) {
-    const TextureFormatCase cases[] = {{D3DFMT_A8R8G8B8, 0x80123456, 0x123456},
-                                       {D3DFMT_X8R8G8B8, 0x00123456, 0x123456},
-                                       {D3DFMT_R5G6B5, 0xF81F, 0xFF00FF},
-                                       {D3DFMT_R5G6B5, 0x0841, 0x080808},
-                                       {D3DFMT_X1R5G5B5, 0x7C00, 0xFF0000},
-                                       {D3DFMT_A4R4G4B4, 0xF0F0, 0x00FF00}};
+    const TextureFormatCase cases[] = {
+        {D3DFMT_A8R8G8B8, 0x80123456, 0x123456}, {D3DFMT_X8R8G8B8, 0x00123456, 0x123456},
+        {D3DFMT_R5G6B5, 0xF81F, 0xFF00FF},       {D3DFMT_R5G6B5, 0x0841, 0x080808},
+        {D3DFMT_X1R5G5B5, 0x7C00, 0xFF0000},     {D3DFMT_A4R4G4B4, 0xF0F0, 0x00FF00}};
     for (const TextureFormatCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.format) + " " + std::to_string(c.stored));
         MakeUnlit();
@@ -217,15 +223,16 @@ TEST_P(Culling, KeepsOnlyTheWindingsTheModeKeeps) {
               c.drawn ? Rows({"RRRR", ".RRR", "..RR", "...R"}) : Rows({"....", "....", "....", "...."}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Windings, Culling,
-    ::testing::Values(CullCase{"CcwKeepsClockwise", D3DCULL_CCW, true, true},
-                      CullCase{"CcwDropsCounterClockwise", D3DCULL_CCW, false, false},
-                      CullCase{"CwDropsClockwise", D3DCULL_CW, true, false},
-                      CullCase{"CwKeepsCounterClockwise", D3DCULL_CW, false, true},
-                      CullCase{"NoneKeepsClockwise", D3DCULL_NONE, true, true},
-                      CullCase{"NoneKeepsCounterClockwise", D3DCULL_NONE, false, true}),
-    [](const ::testing::TestParamInfo<CullCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Windings, Culling,
+                         ::testing::Values(CullCase{"CcwKeepsClockwise", D3DCULL_CCW, true, true},
+                                           CullCase{"CcwDropsCounterClockwise", D3DCULL_CCW, false, false},
+                                           CullCase{"CwDropsClockwise", D3DCULL_CW, true, false},
+                                           CullCase{"CwKeepsCounterClockwise", D3DCULL_CW, false, true},
+                                           CullCase{"NoneKeepsClockwise", D3DCULL_NONE, true, true},
+                                           CullCase{"NoneKeepsCounterClockwise", D3DCULL_NONE, false, true}),
+                         [](const ::testing::TestParamInfo<CullCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // --- Depth ---
 
@@ -236,8 +243,8 @@ struct DepthCase {
     float first, second;  // depths of the red quad, then the green one
     DWORD func;
     DWORD zEnable;
-    DWORD zWriteFirst;   // ZWRITEENABLE while drawing the first quad
-    char expected;       // which quad shows
+    DWORD zWriteFirst;  // ZWRITEENABLE while drawing the first quad
+    char expected;      // which quad shows
 };
 
 // Names the case in test output (rather than dumping its bytes).
@@ -264,20 +271,31 @@ TEST_P(Depth, OrdersQuadsByTheTest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tests, Depth,
-    ::testing::Values(
-        DepthCase{"NearerSecondWins", D3DFMT_D32, 1.0f, 0.6f, 0.4f, D3DCMP_LESSEQUAL, D3DZB_TRUE, TRUE, 'G'},
-        DepthCase{"FartherSecondHidden", D3DFMT_D32, 1.0f, 0.4f, 0.6f, D3DCMP_LESSEQUAL, D3DZB_TRUE, TRUE, 'R'},
-        DepthCase{"EqualSecondWinsWithLessEqual", D3DFMT_D32, 1.0f, 0.5f, 0.5f, D3DCMP_LESSEQUAL, D3DZB_TRUE, TRUE, 'G'},
-        DepthCase{"EqualSecondHiddenWithLess", D3DFMT_D32, 1.0f, 0.5f, 0.5f, D3DCMP_LESS, D3DZB_TRUE, TRUE, 'R'},
-        DepthCase{"BehindTheClearedDepthHidden", D3DFMT_D32, 0.3f, 0.4f, 0.5f, D3DCMP_LESSEQUAL, D3DZB_TRUE, TRUE, '.'},
-        DepthCase{"GreaterKeepsTheFarther", D3DFMT_D32, 0.0f, 0.4f, 0.6f, D3DCMP_GREATER, D3DZB_TRUE, TRUE, 'G'},
-        DepthCase{"GreaterHidesTheNearer", D3DFMT_D32, 0.0f, 0.4f, 0.3f, D3DCMP_GREATER, D3DZB_TRUE, TRUE, 'R'},
-        DepthCase{"NoWriteLeavesTheClearedDepth", D3DFMT_D32, 1.0f, 0.4f, 0.6f, D3DCMP_LESSEQUAL, D3DZB_TRUE, FALSE, 'G'},
-        DepthCase{"DisabledDrawsInOrder", D3DFMT_D32, 1.0f, 0.4f, 0.6f, D3DCMP_LESSEQUAL, D3DZB_FALSE, TRUE, 'G'},
-        DepthCase{"NoDepthBufferDrawsInOrder", D3DFMT_UNKNOWN, 1.0f, 0.4f, 0.6f, D3DCMP_LESSEQUAL, D3DZB_TRUE, TRUE, 'G'},
-        // A difference below 1/65535 vanishes in a 16-bit buffer, not in a 32-bit one.
-        DepthCase{"SixteenBitsMergeCloseDepths", D3DFMT_D16, 1.0f, 0.5f, 0.500003f, D3DCMP_LESSEQUAL, D3DZB_TRUE, TRUE, 'G'},
-        DepthCase{"ThirtyTwoBitsKeepThemApart", D3DFMT_D32, 1.0f, 0.5f, 0.500003f, D3DCMP_LESSEQUAL, D3DZB_TRUE, TRUE, 'R'}),
+    ::testing::Values(DepthCase{"NearerSecondWins", D3DFMT_D32, 1.0f, 0.6f, 0.4f, D3DCMP_LESSEQUAL,
+                                D3DZB_TRUE, TRUE, 'G'},
+                      DepthCase{"FartherSecondHidden", D3DFMT_D32, 1.0f, 0.4f, 0.6f, D3DCMP_LESSEQUAL,
+                                D3DZB_TRUE, TRUE, 'R'},
+                      DepthCase{"EqualSecondWinsWithLessEqual", D3DFMT_D32, 1.0f, 0.5f, 0.5f,
+                                D3DCMP_LESSEQUAL, D3DZB_TRUE, TRUE, 'G'},
+                      DepthCase{"EqualSecondHiddenWithLess", D3DFMT_D32, 1.0f, 0.5f, 0.5f, D3DCMP_LESS,
+                                D3DZB_TRUE, TRUE, 'R'},
+                      DepthCase{"BehindTheClearedDepthHidden", D3DFMT_D32, 0.3f, 0.4f, 0.5f, D3DCMP_LESSEQUAL,
+                                D3DZB_TRUE, TRUE, '.'},
+                      DepthCase{"GreaterKeepsTheFarther", D3DFMT_D32, 0.0f, 0.4f, 0.6f, D3DCMP_GREATER,
+                                D3DZB_TRUE, TRUE, 'G'},
+                      DepthCase{"GreaterHidesTheNearer", D3DFMT_D32, 0.0f, 0.4f, 0.3f, D3DCMP_GREATER,
+                                D3DZB_TRUE, TRUE, 'R'},
+                      DepthCase{"NoWriteLeavesTheClearedDepth", D3DFMT_D32, 1.0f, 0.4f, 0.6f,
+                                D3DCMP_LESSEQUAL, D3DZB_TRUE, FALSE, 'G'},
+                      DepthCase{"DisabledDrawsInOrder", D3DFMT_D32, 1.0f, 0.4f, 0.6f, D3DCMP_LESSEQUAL,
+                                D3DZB_FALSE, TRUE, 'G'},
+                      DepthCase{"NoDepthBufferDrawsInOrder", D3DFMT_UNKNOWN, 1.0f, 0.4f, 0.6f,
+                                D3DCMP_LESSEQUAL, D3DZB_TRUE, TRUE, 'G'},
+                      // A difference below 1/65535 vanishes in a 16-bit buffer, not in a 32-bit one.
+                      DepthCase{"SixteenBitsMergeCloseDepths", D3DFMT_D16, 1.0f, 0.5f, 0.500003f,
+                                D3DCMP_LESSEQUAL, D3DZB_TRUE, TRUE, 'G'},
+                      DepthCase{"ThirtyTwoBitsKeepThemApart", D3DFMT_D32, 1.0f, 0.5f, 0.500003f,
+                                D3DCMP_LESSEQUAL, D3DZB_TRUE, TRUE, 'R'}),
     [](const ::testing::TestParamInfo<DepthCase>& info) { return std::string(info.param.name); });
 
 // --- Lighting ---
@@ -457,7 +475,8 @@ TEST_F(Pipeline, ModulatingByWhiteKeepsTheTexture) {
     MakeUnlit(16);
     // Every channel value once, so each must come back exactly.
     std::vector<uint32_t> texels;
-    for (uint32_t i = 0; i < 256; ++i) texels.push_back(0xFF000000 | (i << 16) | ((255 - i) << 8) | (i ^ 0x5A));
+    for (uint32_t i = 0; i < 256; ++i)
+        texels.push_back(0xFF000000 | (i << 16) | ((255 - i) << 8) | (i ^ 0x5A));
     IDirect3DTexture8* texture = MakeTexture(16, 16, texels);
     device_->SetTexture(0, texture);
     DrawVertices(kTexturedFvf, TexturedQuad(0, 0, 1, 1, kWhite));
@@ -523,10 +542,8 @@ INSTANTIATE_TEST_SUITE_P(
     Planes, Clipping,
     ::testing::Values(ClipCase{"Inside", 0.25f, 0.75f, "RRRR"},
                       // z = -0.5 + x/2: visible for x in [1, 3]; the cut at x = 3 is a right edge.
-                      ClipCase{"BothPlanes", -0.5f, 1.5f, ".RR."},
-                      ClipCase{"NearOnly", -1.0f, 1.0f, "..RR"},
-                      ClipCase{"FarOnly", 0.0f, 2.0f, "RR.."},
-                      ClipCase{"Behind", -2.0f, -0.5f, "...."}),
+                      ClipCase{"BothPlanes", -0.5f, 1.5f, ".RR."}, ClipCase{"NearOnly", -1.0f, 1.0f, "..RR"},
+                      ClipCase{"FarOnly", 0.0f, 2.0f, "RR.."}, ClipCase{"Behind", -2.0f, -0.5f, "...."}),
     [](const ::testing::TestParamInfo<ClipCase>& info) { return std::string(info.param.name); });
 
 // A floor reaching behind the eye: the near plane cuts both of its triangles, and the
@@ -550,8 +567,8 @@ TEST_F(Pipeline, ClippedNeighboursMeetWithoutCracks) {
     ASSERT_EQ(DrawColoured({a, b, c, a, c, d}), D3D_OK);
     // The floor's far edge (z = 20) lies at y = -1/20 in the image, just below the centre.
     EXPECT_EQ(Picture({{0, '.'}, {0x404040, '4'}, {0x808080, '8'}}),
-              Rows({"........", "........", "........", "........", "........", "44444444",
-                    "44444444", "44444444"}));
+              Rows({"........", "........", "........", "........", "........", "44444444", "44444444",
+                    "44444444"}));
 }
 
 // --- Vertices kept from draw to draw ---
@@ -562,11 +579,13 @@ TEST_F(Pipeline, KeptVerticesFollowEveryChange) {
     ASSERT_NE(Make(4, 4), nullptr);
     device_->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);  // lit colour = emissive + ambient material
     IDirect3DVertexBuffer8* buffer = nullptr;
-    ASSERT_EQ(device_->CreateVertexBuffer(6 * sizeof(LitVertex), 0, d3d8test::kLitFvf, D3DPOOL_DEFAULT, &buffer),
-              D3D_OK);
+    ASSERT_EQ(
+        device_->CreateVertexBuffer(6 * sizeof(LitVertex), 0, d3d8test::kLitFvf, D3DPOOL_DEFAULT, &buffer),
+        D3D_OK);
     auto fill = [&](float left, float right) {
         auto at = [&](float px, float py) { return LitVertex{ClipX(px), ClipY(py), 0.5f, 0, 0, -1, 0, 0}; };
-        const LitVertex quad[6] = {at(left, 0), at(right, 0), at(right, 4), at(left, 0), at(right, 4), at(left, 4)};
+        const LitVertex quad[6] = {at(left, 0), at(right, 0), at(right, 4),
+                                   at(left, 0), at(right, 4), at(left, 4)};
         BYTE* data = nullptr;
         buffer->Lock(0, 0, &data, 0);
         std::memcpy(data, quad, sizeof(quad));
@@ -689,8 +708,10 @@ TEST_F(Pipeline, SpecialisedSpansMatchTheGeneralOne) {
     struct Format {
         D3DFORMAT colour, depth;
     };
-    const Format formats[] = {{D3DFMT_X8R8G8B8, D3DFMT_D32}, {D3DFMT_X8R8G8B8, D3DFMT_D24X8},
-                              {D3DFMT_R5G6B5, D3DFMT_D16}, {D3DFMT_X8R8G8B8, D3DFMT_UNKNOWN}};
+    const Format formats[] = {{D3DFMT_X8R8G8B8, D3DFMT_D32},
+                              {D3DFMT_X8R8G8B8, D3DFMT_D24X8},
+                              {D3DFMT_R5G6B5, D3DFMT_D16},
+                              {D3DFMT_X8R8G8B8, D3DFMT_UNKNOWN}};
     const DWORD funcs[] = {D3DCMP_LESSEQUAL, D3DCMP_LESS, D3DCMP_GREATER, D3DCMP_ALWAYS};
     // 32 by 16: wide enough for the loops that read eight neighbouring texels at once.
     std::vector<uint32_t> texels(32 * 16);
@@ -733,9 +754,10 @@ TEST_F(Pipeline, SpecialisedSpansMatchTheGeneralOne) {
                     auto at = [&](float px, float py, float u, float v) {
                         return TexturedVertex{ClipX(px), ClipY(py), z, colour, u, v};
                     };
-                    DrawVertices(kTexturedFvf, std::vector<TexturedVertex>{
-                                                   at(x0, y0, u0, v0), at(x1, y0, u1, v0), at(x1, y1, u1, v1),
-                                                   at(x0, y0, u0, v0), at(x1, y1, u1, v1), at(x0, y1, u0, v1)});
+                    DrawVertices(kTexturedFvf,
+                                 std::vector<TexturedVertex>{at(x0, y0, u0, v0), at(x1, y0, u1, v0),
+                                                             at(x1, y1, u1, v1), at(x0, y0, u0, v0),
+                                                             at(x1, y1, u1, v1), at(x0, y1, u0, v1)});
                 }
                 images[pass] = Pixels();
                 device_->SetTexture(0, nullptr);

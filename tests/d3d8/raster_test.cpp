@@ -20,8 +20,7 @@ using d3d8::kSubPixelScale;
 // The reference: the edge functions evaluated at every pixel centre of the box. A
 // pixel is in when it is strictly inside every edge, or on an edge that is a top edge
 // (horizontal, interior below) or a left edge (going up, for a clockwise triangle).
-std::vector<uint8_t> ReferenceCoverage(const int32_t x[3], const int32_t y[3],
-                                       const d3d8::PixelRect& box) {
+std::vector<uint8_t> ReferenceCoverage(const int32_t x[3], const int32_t y[3], const d3d8::PixelRect& box) {
     const int w = box.right - box.left;
     std::vector<uint8_t> mask(static_cast<size_t>(w) * (box.bottom - box.top), 0);
     for (int py = box.top; py < box.bottom; ++py) {
@@ -51,7 +50,8 @@ void AddWalkedCoverage(const int32_t x[3], const int32_t y[3], const d3d8::Pixel
     if (!d3d8::SetupEdges(x, y, box, &edges)) return;
     const int w = box.right - box.left;
     d3d8::WalkEdges(edges, [&](int row, int begin, int end) {
-        for (int px = begin; px < end; ++px) ++(*mask)[static_cast<size_t>(row - box.top) * w + (px - box.left)];
+        for (int px = begin; px < end; ++px)
+            ++(*mask)[static_cast<size_t>(row - box.top) * w + (px - box.left)];
     });
 }
 
@@ -71,8 +71,8 @@ std::string MaskPicture(const std::vector<uint8_t>& mask, int width) {
 
 struct RandomCase {
     const char* name;
-    int range;      // coordinates in pixels from -range/4 to range, beyond the box
-    int snapBits;   // sub-pixel bits used (coarser snapping makes exact ties common)
+    int range;     // coordinates in pixels from -range/4 to range, beyond the box
+    int snapBits;  // sub-pixel bits used (coarser snapping makes exact ties common)
     int boxSize;
 };
 
@@ -105,8 +105,8 @@ TEST_P(WalkMatchesReference, OnRandomTriangles) {
         AddWalkedCoverage(x, y, box, &walked);
         const std::vector<uint8_t> reference = ReferenceCoverage(x, y, box);
         ASSERT_EQ(MaskPicture(walked, c.boxSize), MaskPicture(reference, c.boxSize))
-            << "triangle (" << x[0] << "," << y[0] << ") (" << x[1] << "," << y[1] << ") (" << x[2]
-            << "," << y[2] << ") in 1/" << kSubPixelScale << " px";
+            << "triangle (" << x[0] << "," << y[0] << ") (" << x[1] << "," << y[1] << ") (" << x[2] << ","
+            << y[2] << ") in 1/" << kSubPixelScale << " px";
         ++compared;
     }
     EXPECT_GT(compared, 3000);
@@ -115,8 +115,7 @@ TEST_P(WalkMatchesReference, OnRandomTriangles) {
 INSTANTIATE_TEST_SUITE_P(
     Coverage, WalkMatchesReference,
     ::testing::Values(RandomCase{"SmallSubPixel", 12, 8, 12}, RandomCase{"SmallOnPixelGrid", 10, 0, 10},
-                      RandomCase{"SmallOnHalfPixels", 10, 1, 10},
-                      RandomCase{"LargerThanTheBox", 64, 8, 16},
+                      RandomCase{"SmallOnHalfPixels", 10, 1, 10}, RandomCase{"LargerThanTheBox", 64, 8, 16},
                       RandomCase{"GuardBandSized", 30000, 4, 24}),
     [](const ::testing::TestParamInfo<RandomCase>& info) { return std::string(info.param.name); });
 
@@ -135,8 +134,8 @@ TEST(FillRule, DocumentedSquareSplitsFifteenAndTen) {
     std::vector<uint8_t> both(49, 0);
     AddWalkedCoverage(ax, ay, box, &both);
     AddWalkedCoverage(bx, by, box, &both);
-    EXPECT_EQ(MaskPicture(both, 7), d3d8test::Rows({"1111100", "1111100", "1111100", "1111100",
-                                                    "1111100", "0000000", "0000000"}));
+    EXPECT_EQ(MaskPicture(both, 7),
+              d3d8test::Rows({"1111100", "1111100", "1111100", "1111100", "1111100", "0000000", "0000000"}));
 }
 
 // The convex hull of points, clockwise on screen (y down), without collinear points.
@@ -193,8 +192,7 @@ TEST(FillRule, TriangulationsOfAPolygonCoverTheSamePixelsOnce) {
                 AddWalkedCoverage(x, y, box, &mask);
             }
             const std::string picture = MaskPicture(mask, 24);
-            ASSERT_EQ(std::count_if(mask.begin(), mask.end(), [](uint8_t v) { return v > 1; }), 0)
-                << picture;
+            ASSERT_EQ(std::count_if(mask.begin(), mask.end(), [](uint8_t v) { return v > 1; }), 0) << picture;
             if (apex == 0) {
                 first = picture;
             } else {
@@ -208,8 +206,8 @@ TEST(FillRule, TriangulationsOfAPolygonCoverTheSamePixelsOnce) {
 // Ties exactly on pixel centres, one case per kind of edge.
 struct TieCase {
     const char* name;
-    int32_t x[3], y[3];  // in whole pixels, clockwise
-    const char* picture; // 4 by 4
+    int32_t x[3], y[3];   // in whole pixels, clockwise
+    const char* picture;  // 4 by 4
 };
 
 // Names the case in test output (rather than dumping its bytes).

@@ -54,8 +54,14 @@ TEST(VertexLoops, EightAtATimeMatchTheScalarLoop) {
         std::vector<float> records;
         for (int i = 0; i < count; ++i) {
             const float z = round % 5 == 0 ? -400.0f + 10.0f * i : position(random);
-            const float values[8] = {position(random) * (i % 7 == 0 ? 300.0f : 1.0f), position(random), z,
-                                     unit(random), unit(random), unit(random), unit(random), unit(random)};
+            const float values[8] = {position(random) * (i % 7 == 0 ? 300.0f : 1.0f),
+                                     position(random),
+                                     z,
+                                     unit(random),
+                                     unit(random),
+                                     unit(random),
+                                     unit(random),
+                                     unit(random)};
             records.insert(records.end(), values, values + 8);
         }
         const uint8_t* bytes = reinterpret_cast<const uint8_t*>(records.data());
@@ -67,14 +73,17 @@ TEST(VertexLoops, EightAtATimeMatchTheScalarLoop) {
         for (int i = 0; i < count; ++i) {
             if (scalar[i].clipCode == 0) d3d8::ToScreen(scalar[i], map, &scalarScreen[i]);
         }
-        ASSERT_EQ(d3d8::ProcessLitRecordsAvx2(setup, map, bytes, count, vector.data(), vectorScreen.data()), count);
+        ASSERT_EQ(d3d8::ProcessLitRecordsAvx2(setup, map, bytes, count, vector.data(), vectorScreen.data()),
+                  count);
         for (int i = 0; i < count; ++i) {
             SCOPED_TRACE("round " + std::to_string(round) + " vertex " + std::to_string(i));
             const d3d8::ClipVertex& a = scalar[i];
             const d3d8::ClipVertex& b = vector[i];
             ASSERT_EQ(a.clipCode, b.clipCode);
-            const float av[] = {a.x, a.y, a.z, a.w, a.u, a.v, a.diffuse[0], a.diffuse[1], a.diffuse[2], a.diffuse[3]};
-            const float bv[] = {b.x, b.y, b.z, b.w, b.u, b.v, b.diffuse[0], b.diffuse[1], b.diffuse[2], b.diffuse[3]};
+            const float av[] = {a.x, a.y,          a.z,          a.w,          a.u,
+                                a.v, a.diffuse[0], a.diffuse[1], a.diffuse[2], a.diffuse[3]};
+            const float bv[] = {b.x, b.y,          b.z,          b.w,          b.u,
+                                b.v, b.diffuse[0], b.diffuse[1], b.diffuse[2], b.diffuse[3]};
             ASSERT_EQ(std::memcmp(av, bv, sizeof(av)), 0);
             if (a.clipCode == 0) {
                 const d3d8::ScreenVertex& s = scalarScreen[i];

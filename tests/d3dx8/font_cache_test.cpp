@@ -90,7 +90,8 @@ TEST(FontFace, MissingStylesAreSynthesised) {
     std::shared_ptr<FontStrike> styled = FindStrike(Description(kRegularOnly, -40, true, true));
     ASSERT_NE(plain, nullptr);
     ASSERT_NE(styled, nullptr);
-    if (plain->Metrics().file.find("DejaVuMathTeXGyre") == std::string::npos) GTEST_SKIP() << "face not installed";
+    if (plain->Metrics().file.find("DejaVuMathTeXGyre") == std::string::npos)
+        GTEST_SKIP() << "face not installed";
     EXPECT_EQ(plain->Metrics().file, styled->Metrics().file);
     EXPECT_FALSE(plain->Metrics().emboldened || plain->Metrics().slanted);
     EXPECT_TRUE(styled->Metrics().emboldened);
@@ -149,10 +150,12 @@ TEST(FontSize, HeightIsTheCellForPositiveAndTheEmForNegative) {
 TEST(FontSize, ProgramHeightsGiveTheNotedEmSizesOnDejaVu) {
     std::shared_ptr<FontStrike> probe = FindStrike(Description("Verdana", 22, true, true));
     ASSERT_NE(probe, nullptr);
-    if (probe->Metrics().file.find("DejaVuSans") == std::string::npos) GTEST_SKIP() << "another face is installed";
+    if (probe->Metrics().file.find("DejaVuSans") == std::string::npos)
+        GTEST_SKIP() << "another face is installed";
     const std::pair<LONG, float> expected[] = {{22, 18.90f}, {30, 25.77f}, {32, 27.49f}, {70, 60.13f}};
     for (auto [height, ppem] : expected) {
-        EXPECT_NEAR(FindStrike(Description("Verdana", height, true, true))->Metrics().pixelsPerEm, ppem, 0.006f);
+        EXPECT_NEAR(FindStrike(Description("Verdana", height, true, true))->Metrics().pixelsPerEm, ppem,
+                    0.006f);
     }
 }
 
@@ -194,7 +197,8 @@ TEST(FontCache, AWarmDescriptionAsksFontconfigNothing) {
         for (LONG height : {22, 30, 70}) {
             std::shared_ptr<FontStrike> strike = FindStrike(Description("Verdana", height, true, true));
             ASSERT_NE(strike, nullptr);
-            for (char c : std::string("Score:Lines:Level:0NextSTAKKO")) strike->GlyphFor(static_cast<unsigned char>(c));
+            for (char c : std::string("Score:Lines:Level:0NextSTAKKO"))
+                strike->GlyphFor(static_cast<unsigned char>(c));
         }
     }
     EXPECT_EQ(FontConfigQueryCount(), before);
@@ -212,8 +216,10 @@ TEST(FontCache, AWarmDescriptionAsksFontconfigNothing) {
 class FontConfigFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        path_ = std::filesystem::temp_directory_path() / ("stakko-no-fonts-" + std::to_string(getpid()) + ".conf");
-        std::ofstream(path_) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n</fontconfig>\n";
+        path_ = std::filesystem::temp_directory_path() /
+                ("stakko-no-fonts-" + std::to_string(getpid()) + ".conf");
+        std::ofstream(path_) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM "
+                                "\"fonts.dtd\">\n<fontconfig>\n</fontconfig>\n";
     }
     void TearDown() override {
         UseFontConfigFile("");
@@ -254,13 +260,15 @@ TEST_F(FontConfigFile, WithoutABoldObliqueFaceTheBoldFaceIsSlanted) {
         if (!std::filesystem::exists(source)) GTEST_SKIP() << source << " missing";
         std::filesystem::create_symlink(source, fonts / file);
     }
-    std::ofstream(path_) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
-                         << "<dir>" << fonts.string() << "</dir>\n<cachedir>" << fonts.string() << "/cache</cachedir>\n"
-                         << "<include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n</fontconfig>\n";
+    std::ofstream(path_)
+        << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+        << "<dir>" << fonts.string() << "</dir>\n<cachedir>" << fonts.string() << "/cache</cachedir>\n"
+        << "<include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n</fontconfig>\n";
     UseFontConfigFile(path_.string());
     std::shared_ptr<FontStrike> strike = FindStrike(Description("Verdana", 22, true, true));
     ASSERT_NE(strike, nullptr);
-    EXPECT_NE(strike->Metrics().file.find("DejaVuSans-Bold.ttf"), std::string::npos) << strike->Metrics().file;
+    EXPECT_NE(strike->Metrics().file.find("DejaVuSans-Bold.ttf"), std::string::npos)
+        << strike->Metrics().file;
     EXPECT_TRUE(strike->Metrics().slanted);
     EXPECT_FALSE(strike->Metrics().emboldened);
     UseFontConfigFile("");

@@ -25,8 +25,9 @@ protected:
 
     // The program's way: a GDI font, the font object made from it, the GDI font deleted.
     ID3DXFont* MakeFont(int height, bool bold, bool italic, bool underline, HRESULT* result = nullptr) {
-        HFONT gdiFont = CreateFontA(height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, italic, underline, 0, ANSI_CHARSET,
-                                    OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, 0, "Verdana");
+        HFONT gdiFont =
+            CreateFontA(height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, italic, underline, 0, ANSI_CHARSET,
+                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, 0, "Verdana");
         EXPECT_NE(gdiFont, nullptr);
         ID3DXFont* font = reinterpret_cast<ID3DXFont*>(this);
         const HRESULT made = D3DXCreateFont(device.device, gdiFont, &font);
@@ -36,7 +37,8 @@ protected:
     }
 
     // Clears to blue, prints as the program's TextFont does, presents and returns the frame.
-    std::vector<uint32_t> Print(ID3DXFont* font, const char* text, int x, int y, D3DCOLOR colour, RECT* measured) {
+    std::vector<uint32_t> Print(ID3DXFont* font, const char* text, int x, int y, D3DCOLOR colour,
+                                RECT* measured) {
         device.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u | kBackground, 1.0f, 0);
         device.device->BeginScene();
         RECT rect{x, y, 0, 0};
@@ -133,7 +135,8 @@ TEST_F(FontObject, RefusedCreationMakesNothing) {
 TEST_F(FontObject, NoFontsAtAllMakesNoFontObjectAndPrintsNothing) {
     const std::filesystem::path config =
         std::filesystem::temp_directory_path() / ("stakko-empty-fonts-" + std::to_string(getpid()) + ".conf");
-    std::ofstream(config) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig/>\n";
+    std::ofstream(config)
+        << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig/>\n";
     d3dx8::testing::SetFontConfigFile(config.string());
     const int before = d3dx8::testing::LiveFontObjectCount();
     testing::internal::CaptureStderr();
@@ -209,7 +212,8 @@ TEST_F(FontObject, UnderlineIsDrawnWhenTheDescriptionAsks) {
         int rows = 0;
         for (int y = rect.top; y < rect.bottom; ++y) {
             bool whole = true;
-            for (int x = rect.left; x < rect.right; ++x) whole &= (frame[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFF) == 0;
+            for (int x = rect.left; x < rect.right; ++x)
+                whole &= (frame[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFF) == 0;
             rows += whole;
         }
         return rows;

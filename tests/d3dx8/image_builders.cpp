@@ -24,7 +24,8 @@ void SetLE32(Bytes* bytes, size_t at, uint32_t value) {
 Picture PatternPicture(int width, int height, const std::vector<uint32_t>& colours) {
     Picture picture{width, height, {}};
     for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) picture.pixels.push_back(colours[size_t(x * 3 + y * 5 + x * y) % colours.size()]);
+        for (int x = 0; x < width; ++x)
+            picture.pixels.push_back(colours[size_t(x * 3 + y * 5 + x * y) % colours.size()]);
     }
     return picture;
 }
@@ -86,7 +87,8 @@ Bytes Serialise(const BmpFile& file) {
     return bytes;
 }
 
-Bytes PackRows(int width, int height, int bitCount, bool topDown, const std::function<uint32_t(int, int)>& value) {
+Bytes PackRows(int width, int height, int bitCount, bool topDown,
+               const std::function<uint32_t(int, int)>& value) {
     const size_t rowBytes = (size_t(width) * size_t(bitCount) + 31) / 32 * 4;
     Bytes bytes;
     for (int fileRow = 0; fileRow < height; ++fileRow) {
@@ -99,7 +101,8 @@ Bytes PackRows(int width, int height, int bitCount, bool topDown, const std::fun
                 // The leftmost pixel sits in the byte's high bits.
                 row[bit / 8] |= uint8_t(v << (8 - bitCount - bit % 8));
             } else {
-                for (int b = 0; b < bitCount / 8; ++b) row[size_t(x) * size_t(bitCount / 8) + size_t(b)] = uint8_t(v >> (8 * b));
+                for (int b = 0; b < bitCount / 8; ++b)
+                    row[size_t(x) * size_t(bitCount / 8) + size_t(b)] = uint8_t(v >> (8 * b));
             }
         }
         bytes.insert(bytes.end(), row.begin(), row.end());
@@ -242,7 +245,9 @@ Bytes EncodeTga(const TgaFile& file, const Picture& picture) {
             i += run;
         } else {
             size_t raw = 1;
-            while (i + raw < order.size() && raw < 128 && !(i + raw + 1 < order.size() && order[i + raw] == order[i + raw + 1])) ++raw;
+            while (i + raw < order.size() && raw < 128 &&
+                   !(i + raw + 1 < order.size() && order[i + raw] == order[i + raw + 1]))
+                ++raw;
             bytes.push_back(uint8_t(raw - 1));
             for (size_t k = 0; k < raw; ++k) {
                 const Bytes p = pixelBytes(order[i + k]);
@@ -326,7 +331,8 @@ Bytes PngScanlines(const Picture& picture, bool interlaced) {
     if (!interlaced) {
         pass(0, 0, 1, 1);
     } else {
-        const int starts[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+        const int starts[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                  {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
         for (const auto& p : starts) pass(p[0], p[1], p[2], p[3]);
     }
     return raw;
@@ -341,7 +347,8 @@ Bytes EncodePngByHand(const Picture& picture, bool interlaced) {
 Bytes EncodePng(const Picture& picture) {
     Bytes bytes;
     const std::vector<uint8_t> rgb = Rgb(picture);
-    stbi_write_png_to_func(AppendStb, &bytes, picture.width, picture.height, 3, rgb.data(), picture.width * 3);
+    stbi_write_png_to_func(AppendStb, &bytes, picture.width, picture.height, 3, rgb.data(),
+                           picture.width * 3);
     return bytes;
 }
 

@@ -29,15 +29,15 @@ Picture PatternPicture(int width, int height, const std::vector<uint32_t>& colou
 struct BmpFile {
     uint32_t infoSize = 40;  // 12 (OS/2 1.x), 40, 52, 56, 64 (OS/2 2.x), 108 (V4), 124 (V5)
     int32_t width = 0;
-    int32_t height = 0;      // negative: rows top to bottom
+    int32_t height = 0;  // negative: rows top to bottom
     uint16_t bitCount = 24;
     uint32_t compression = 0;
     uint32_t coloursUsed = 0;
-    std::vector<uint32_t> palette;      // 0x00RRGGBB, written 3 bytes each for OS/2 1.x, else 4
-    std::array<uint32_t, 4> masks{};    // red, green, blue, alpha: in the header from 52 bytes on
-    bool masksAfterHeader = false;      // three masks after a 40-byte header (BI_BITFIELDS)
-    uint32_t gap = 0;                   // bytes between the palette and the pixels
-    Bytes pixels;                       // as stored
+    std::vector<uint32_t> palette;        // 0x00RRGGBB, written 3 bytes each for OS/2 1.x, else 4
+    std::array<uint32_t, 4> masks{};      // red, green, blue, alpha: in the header from 52 bytes on
+    bool masksAfterHeader = false;        // three masks after a 40-byte header (BI_BITFIELDS)
+    uint32_t gap = 0;                     // bytes between the palette and the pixels
+    Bytes pixels;                         // as stored
     std::optional<uint32_t> pixelOffset;  // bfOffBits, else where the pixels start
     std::optional<uint32_t> sizeImage;    // biSizeImage, else the pixels' length
 };
@@ -45,7 +45,8 @@ Bytes Serialise(const BmpFile& file);
 
 // Uncompressed rows, each padded to 32 bits, in file order (bottom row first unless
 // topDown). value(x, y) is the palette index or the packed pixel of (x, y), y from the top.
-Bytes PackRows(int width, int height, int bitCount, bool topDown, const std::function<uint32_t(int, int)>& value);
+Bytes PackRows(int width, int height, int bitCount, bool topDown,
+               const std::function<uint32_t(int, int)>& value);
 
 // RLE8 or RLE4 streams (bottom row first): runs for repeats, literal groups for three
 // or more changing indices, an end of line after each row and an end of bitmap.

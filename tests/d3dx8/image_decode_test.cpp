@@ -20,8 +20,9 @@ using images::BmpFile;
 using images::Bytes;
 using images::Picture;
 
-const std::vector<uint32_t> kSixteen = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0xFEDCBA, 0x808080,
-                                        0x7F7F7F, 0x010203, 0xC0FFEE, 0x00FFFF, 0xFF00FF, 0xFFFF00, 0x40A0E0, 0x9E3779};
+const std::vector<uint32_t> kSixteen = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0x123456,
+                                        0xFEDCBA, 0x808080, 0x7F7F7F, 0x010203, 0xC0FFEE, 0x00FFFF,
+                                        0xFF00FF, 0xFFFF00, 0x40A0E0, 0x9E3779};
 const std::vector<uint32_t> kTwo = {0x102030, 0xE0D0C0};
 
 std::vector<uint32_t> FullPalette() {
@@ -82,15 +83,16 @@ Variant Indexed(std::string name, int bits, uint32_t infoSize, int width, int he
                 bmp.coloursUsed = writeCount ? uint32_t(used) : 0;
                 bmp.gap = gap;
                 const Picture picture = *expected;
-                bmp.pixels = images::PackRows(width, height, bits, topDown,
-                                              [&](int x, int y) { return images::IndexOf(colours, picture.At(x, y)); });
+                bmp.pixels = images::PackRows(width, height, bits, topDown, [&](int x, int y) {
+                    return images::IndexOf(colours, picture.At(x, y));
+                });
                 *file = images::Serialise(bmp);
             }};
 }
 
 // A direct-colour BMP whose raw pixel at (x, y) is a hash, decoded through masks.
-Variant Direct(std::string name, int bits, uint32_t infoSize, uint32_t compression, std::array<uint32_t, 4> masks,
-               bool masksAfterHeader, bool topDown = false, uint32_t gap = 0) {
+Variant Direct(std::string name, int bits, uint32_t infoSize, uint32_t compression,
+               std::array<uint32_t, 4> masks, bool masksAfterHeader, bool topDown = false, uint32_t gap = 0) {
     return {name, [=](Bytes* file, Picture* expected) {
                 const int width = 7, height = 5;
                 auto raw = [&](int x, int y) {
@@ -131,7 +133,8 @@ Variant Rle(std::string name, int bits) {
                 *expected = Picture{width, height, {}};
                 for (int y = 0; y < height; ++y) {
                     for (int x = 0; x < width; ++x) {
-                        expected->pixels.push_back(x >= 4 && x < 9 ? kSixteen[size_t(x * 5 + y) % 16] : kSixteen[size_t(y) % 16]);
+                        expected->pixels.push_back(x >= 4 && x < 9 ? kSixteen[size_t(x * 5 + y) % 16]
+                                                                   : kSixteen[size_t(y) % 16]);
                     }
                 }
                 const Picture picture = *expected;
@@ -143,7 +146,8 @@ Variant Rle(std::string name, int bits) {
                 bmp.compression = bits == 8 ? 1 : 2;
                 bmp.palette = kSixteen;
                 bmp.coloursUsed = 16;
-                bmp.pixels = bits == 8 ? images::EncodeRle8(width, height, index) : images::EncodeRle4(width, height, index);
+                bmp.pixels = bits == 8 ? images::EncodeRle8(width, height, index)
+                                       : images::EncodeRle4(width, height, index);
                 *file = images::Serialise(bmp);
             }};
 }
@@ -203,7 +207,8 @@ TEST_P(BmpVariant, RefusesEveryTruncation) {
     for (size_t length = 0; length < file.size(); ++length) {
         DecodedImage image;
         image.width = 1;
-        EXPECT_FALSE(DecodeImage(file.data(), length, &image)) << "cut at " << length << " of " << file.size();
+        EXPECT_FALSE(DecodeImage(file.data(), length, &image))
+            << "cut at " << length << " of " << file.size();
         EXPECT_EQ(image.width, 0);
         EXPECT_TRUE(image.pixels.empty());
     }
@@ -228,10 +233,10 @@ TEST(BmpRle, DeltaEarlyEndOfLineAndAlternatingNibbles) {
     Bytes file = images::Serialise(bmp);
     DecodedImage image;
     ASSERT_TRUE(DecodeImage(file.data(), file.size(), &image));
-    ExpectImage(image, Picture{4, 3,
-                               {0xFF0000, 0xFF0000, 0x000010, 0x000010,
-                                0x000010, 0x000010, 0x000010, 0xFF0000,
-                                0x00FF00, 0x000010, 0x000010, 0x000010}});
+    ExpectImage(image, Picture{4,
+                               3,
+                               {0xFF0000, 0xFF0000, 0x000010, 0x000010, 0x000010, 0x000010, 0x000010,
+                                0xFF0000, 0x00FF00, 0x000010, 0x000010, 0x000010}});
 
     bmp.bitCount = 4;
     bmp.compression = 2;
@@ -239,10 +244,10 @@ TEST(BmpRle, DeltaEarlyEndOfLineAndAlternatingNibbles) {
     bmp.pixels = {4, 0x12, 0, 0, 3, 0x30, 0, 0, 0, 3, 0x23, 0x10, 0, 1};
     file = images::Serialise(bmp);
     ASSERT_TRUE(DecodeImage(file.data(), file.size(), &image));
-    ExpectImage(image, Picture{4, 3,
-                               {0x0000FF, 0xFF0000, 0x00FF00, 0x000010,
-                                0xFF0000, 0x000010, 0xFF0000, 0x000010,
-                                0x00FF00, 0x0000FF, 0x00FF00, 0x0000FF}});
+    ExpectImage(image, Picture{4,
+                               3,
+                               {0x0000FF, 0xFF0000, 0x00FF00, 0x000010, 0xFF0000, 0x000010, 0xFF0000,
+                                0x000010, 0x00FF00, 0x0000FF, 0x00FF00, 0x0000FF}});
 }
 
 // A sound 8-bit file of 6 x 4 with a 16-entry palette, and a 24-bit one of 5 x 3: the
@@ -263,7 +268,8 @@ BmpFile SoundDirectBmp() {
     bmp.width = 5;
     bmp.height = 3;
     bmp.bitCount = 24;
-    bmp.pixels = images::PackRows(5, 3, 24, false, [](int x, int y) { return uint32_t(x * 0x102030 + y * 0x405060); });
+    bmp.pixels =
+        images::PackRows(5, 3, 24, false, [](int x, int y) { return uint32_t(x * 0x102030 + y * 0x405060); });
     return bmp;
 }
 
@@ -356,21 +362,27 @@ std::vector<Hostile> HostileFiles() {
         {"NegativeWidth", WithBmp([](BmpFile* b) { b->width = -6; })},
         {"MostNegativeHeight", WithBmp([](BmpFile* b) { b->height = INT32_MIN; })},
         {"Os2ZeroSize", WithBmp([](BmpFile* b) { b->infoSize = 12, b->width = 0, b->height = 0; })},
-        {"HugeWithLittleData", WithBmp([](BmpFile* b) { b->width = 8192, b->height = 8192; }, SoundDirectBmp())},
-        {"WiderThanAllowed", WithBmp([](BmpFile* b) {
-             b->width = 8193, b->height = 1;
-             b->pixels = Bytes((8193 * 3 + 3) / 4 * 4, 0x55);
-         }, SoundDirectBmp())},
-        {"TallerThanAllowedTopDown", WithBmp([](BmpFile* b) {
-             b->width = 1, b->height = -8193;
-             b->pixels = Bytes(8193 * 4, 0x55);
-         }, SoundDirectBmp())},
+        {"HugeWithLittleData",
+         WithBmp([](BmpFile* b) { b->width = 8192, b->height = 8192; }, SoundDirectBmp())},
+        {"WiderThanAllowed", WithBmp(
+                                 [](BmpFile* b) {
+                                     b->width = 8193, b->height = 1;
+                                     b->pixels = Bytes((8193 * 3 + 3) / 4 * 4, 0x55);
+                                 },
+                                 SoundDirectBmp())},
+        {"TallerThanAllowedTopDown", WithBmp(
+                                         [](BmpFile* b) {
+                                             b->width = 1, b->height = -8193;
+                                             b->pixels = Bytes(8193 * 4, 0x55);
+                                         },
+                                         SoundDirectBmp())},
         {"AbsurdSize", WithBmp([](BmpFile* b) { b->width = 0x7FFFFFFF, b->height = 0x7FFFFFFF; })},
         {"PixelOffsetPastEnd", WithBmp([](BmpFile* b) { b->pixelOffset = 100000; })},
         {"PixelOffsetAtEnd", WithBmp([](BmpFile* b) { b->pixelOffset = uint32_t(14 + 40 + 64 + 24); })},
         {"PixelOffsetInsideHeader", WithBmp([](BmpFile* b) { b->pixelOffset = 20; })},
         {"PixelOffsetZero", WithBmp([](BmpFile* b) { b->pixelOffset = 0; })},
-        {"PixelOffsetTooLateForRows", WithBmp([](BmpFile* b) { b->pixelOffset = uint32_t(14 + 40 + 64 + 8); })},
+        {"PixelOffsetTooLateForRows",
+         WithBmp([](BmpFile* b) { b->pixelOffset = uint32_t(14 + 40 + 64 + 8); })},
         {"BitCountZero", WithBmp([](BmpFile* b) { b->bitCount = 0; })},
         {"BitCountSeven", WithBmp([](BmpFile* b) { b->bitCount = 7; })},
         {"BitCountTwo", WithBmp([](BmpFile* b) { b->bitCount = 2; })},
@@ -380,9 +392,12 @@ std::vector<Hostile> HostileFiles() {
         {"JpegCompression", WithBmp([](BmpFile* b) { b->compression = 4; }, SoundDirectBmp())},
         {"PngCompression", WithBmp([](BmpFile* b) { b->compression = 5; }, SoundDirectBmp())},
         {"AlphaBitfieldsCompression", WithBmp([](BmpFile* b) { b->compression = 6; }, SoundDirectBmp())},
-        {"BitfieldsOn24Bits", WithBmp([](BmpFile* b) {
-             b->compression = 3, b->masksAfterHeader = true, b->masks = {0xFF0000, 0xFF00, 0xFF, 0};
-         }, SoundDirectBmp())},
+        {"BitfieldsOn24Bits",
+         WithBmp(
+             [](BmpFile* b) {
+                 b->compression = 3, b->masksAfterHeader = true, b->masks = {0xFF0000, 0xFF00, 0xFF, 0};
+             },
+             SoundDirectBmp())},
         {"BitfieldsZeroMask", WithBmp([](BmpFile* b) {
              b->bitCount = 16, b->compression = 3, b->infoSize = 108, b->masks = {0xF800, 0, 0x001F, 0};
              b->palette.clear(), b->coloursUsed = 0, b->pixels = Bytes(12 * 4, 0);
@@ -395,15 +410,20 @@ std::vector<Hostile> HostileFiles() {
              b->bitCount = 16, b->compression = 3, b->infoSize = 108, b->masks = {0xF8000, 0x07E0, 0x001F, 0};
              b->palette.clear(), b->coloursUsed = 0, b->pixels = Bytes(12 * 4, 0);
          })},
-        {"Os2Version2Huffman", WithBmp([](BmpFile* b) { b->infoSize = 64, b->compression = 3, b->bitCount = 1; })},
+        {"Os2Version2Huffman",
+         WithBmp([](BmpFile* b) { b->infoSize = 64, b->compression = 3, b->bitCount = 1; })},
         {"Rle8OnFourBits", WithBmp([](BmpFile* b) { b->bitCount = 4, b->compression = 1; })},
         {"Rle8TopDown", WithBmp([](BmpFile* b) {
              b->compression = 1, b->height = -4;
              b->pixels = images::EncodeRle8(6, 4, [](int, int) { return 1u; });
          })},
-        {"Rle8WithoutEnd", WithBmp([](BmpFile* b) { b->compression = 1, b->pixels = {6, 1, 0, 0, 6, 2, 0, 0}; })},
-        {"Rle8LiteralPastEnd", WithBmp([](BmpFile* b) { b->compression = 1, b->pixels = {0, 200, 1, 2, 3, 4}; })},
-        {"Rle8DeltaPastEnd", WithBmp([](BmpFile* b) { b->compression = 1, b->pixels = {0, 2, 1}; })},
+        {"Rle8WithoutEnd",
+         WithBmp([](BmpFile* b) { b->compression = 1, b->pixels = {6, 1, 0, 0, 6, 2, 0, 0}; })},
+        {"Rle8LiteralPastEnd",
+         WithBmp([](BmpFile* b) { b->compression = 1, b->pixels = {0, 200, 1, 2, 3, 4}; })},
+        {"Rle8DeltaPastEnd", WithBmp([](BmpFile* b) {
+             b->compression = 1, b->pixels = {0, 2, 1};
+         })},
         {"Rle8DeclaresMoreThanFile", WithBmp([](BmpFile* b) {
              b->compression = 1, b->pixels = images::EncodeRle8(6, 4, [](int, int) { return 1u; });
              b->sizeImage = 4096;
@@ -411,7 +431,12 @@ std::vector<Hostile> HostileFiles() {
         {"Rle4OnEightBits", WithBmp([](BmpFile* b) { b->compression = 2; })},
         {"IndexOutsideShortPalette", WithBmp([](BmpFile* b) { b->palette.resize(3), b->coloursUsed = 3; })},
         {"MoreColoursThanBits", WithBmp([](BmpFile* b) { b->coloursUsed = 257; })},
-        {"ColourCountPastEnd", WithBmp([](BmpFile* b) { b->coloursUsed = 0, b->bitCount = 8, b->palette.resize(4); b->pixels.resize(4); b->width = 1; b->height = 1; })},
+        {"ColourCountPastEnd", WithBmp([](BmpFile* b) {
+             b->coloursUsed = 0, b->bitCount = 8, b->palette.resize(4);
+             b->pixels.resize(4);
+             b->width = 1;
+             b->height = 1;
+         })},
         {"HeaderSizeSixteen", WithBmp([](BmpFile* b) { b->infoSize = 16; })},
         {"HeaderSizeHuge", Patched(indexed, 14, 0xFFFFFFF0)},
         {"HeaderSizeZero", Patched(indexed, 14, 0)},
@@ -430,7 +455,8 @@ std::vector<Hostile> HostileFiles() {
         {"TgaRleTruncated", Cut(tgaRle, tgaRle.size() - 2)},
         {"TgaWiderThanAllowed", tgaHuge},
         {"TgaZeroHeight", tgaZero},
-        {"GifIsNotRead", Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 'D', 1, 0, ';'}},
+        {"GifIsNotRead", Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0,   0, 0, ',', 0,
+                               0,   0,   0,   1,   0,   1,   0, 0, 2, 2, 'D', 1, 0, ';'}},
     };
     return files;
 }
@@ -455,9 +481,10 @@ INSTANTIATE_TEST_SUITE_P(Decode, HostileFile, ::testing::ValuesIn(HostileFiles()
 // its one change.
 TEST(HostileFileBases, DecodeWhenUnchanged) {
     const Picture picture = images::PatternPicture(9, 7, kSixteen);
-    for (const Bytes& file : {images::Serialise(SoundIndexedBmp()), images::Serialise(SoundDirectBmp()),
-                              images::EncodePng(picture), images::EncodeJpeg(picture, 90),
-                              images::EncodeTga({}, picture), images::EncodeTga({10, 24, false, {}, ""}, picture)}) {
+    for (const Bytes& file :
+         {images::Serialise(SoundIndexedBmp()), images::Serialise(SoundDirectBmp()),
+          images::EncodePng(picture), images::EncodeJpeg(picture, 90), images::EncodeTga({}, picture),
+          images::EncodeTga({10, 24, false, {}, ""}, picture)}) {
         DecodedImage image;
         EXPECT_TRUE(DecodeImage(file.data(), file.size(), &image));
     }
@@ -498,7 +525,8 @@ TEST(JpegWalk, RefusesUndefinedTablesUnscannedComponentsAndCutFiles) {
     for (size_t at = 2; at + 4 < unquantised.size();) {
         const size_t length = size_t(unquantised[at + 2]) << 8 | unquantised[at + 3];
         if (unquantised[at + 1] == 0xDB) {
-            for (size_t p = at + 4; p < at + 2 + length; p += 65) unquantised[p] = uint8_t(unquantised[p] + 2);
+            for (size_t p = at + 4; p < at + 2 + length; p += 65)
+                unquantised[p] = uint8_t(unquantised[p] + 2);
         }
         at += 2 + length;
     }
@@ -517,7 +545,8 @@ TEST(PngWalk, RefusesCutLyingAndOverlongFiles) {
         SCOPED_TRACE(interlaced ? "interlaced" : "plain");
         const Bytes png = images::EncodePngByHand(picture, interlaced);
         EXPECT_TRUE(PngIsWhole(png.data(), png.size()));
-        for (size_t length = 0; length < png.size(); ++length) EXPECT_FALSE(PngIsWhole(png.data(), length)) << length;
+        for (size_t length = 0; length < png.size(); ++length)
+            EXPECT_FALSE(PngIsWhole(png.data(), length)) << length;
 
         const Bytes raw = images::PngScanlines(picture, interlaced);
         const Bytes header = images::PngHeader(13, 11, 8, 2, interlaced);
@@ -526,11 +555,14 @@ TEST(PngWalk, RefusesCutLyingAndOverlongFiles) {
         shorter.pop_back();
         // The image data one byte too long and one too short; a chunk that claims a
         // gigabyte; the image data split over two chunks, which is sound.
-        const Bytes tooLong = images::PngFile({{"IHDR", header, {}}, {"IDAT", images::ZlibStored(longer), {}}, {"IEND", {}, {}}});
+        const Bytes tooLong = images::PngFile(
+            {{"IHDR", header, {}}, {"IDAT", images::ZlibStored(longer), {}}, {"IEND", {}, {}}});
         EXPECT_FALSE(PngIsWhole(tooLong.data(), tooLong.size()));
-        const Bytes tooShort = images::PngFile({{"IHDR", header, {}}, {"IDAT", images::ZlibStored(shorter), {}}, {"IEND", {}, {}}});
+        const Bytes tooShort = images::PngFile(
+            {{"IHDR", header, {}}, {"IDAT", images::ZlibStored(shorter), {}}, {"IEND", {}, {}}});
         EXPECT_FALSE(PngIsWhole(tooShort.data(), tooShort.size()));
-        const Bytes lying = images::PngFile({{"IHDR", header, {}}, {"IDAT", images::ZlibStored(raw), 1u << 30}, {"IEND", {}, {}}});
+        const Bytes lying = images::PngFile(
+            {{"IHDR", header, {}}, {"IDAT", images::ZlibStored(raw), 1u << 30}, {"IEND", {}, {}}});
         EXPECT_FALSE(PngIsWhole(lying.data(), lying.size()));
         const Bytes stream = images::ZlibStored(raw);
         const Bytes split = images::PngFile({{"IHDR", header, {}},
@@ -577,12 +609,30 @@ INSTANTIATE_TEST_SUITE_P(
     Decode, LosslessFile,
     ::testing::Values(OtherVariant{"Png", images::EncodePng},
                       OtherVariant{"Tga24", [](const Picture& p) { return images::EncodeTga({}, p); }},
-                      OtherVariant{"Tga24TopLeft", [](const Picture& p) { return images::EncodeTga({2, 24, true, {}, ""}, p); }},
-                      OtherVariant{"Tga32WithId", [](const Picture& p) { return images::EncodeTga({2, 32, false, {}, "stakko"}, p); }},
-                      OtherVariant{"Tga24Rle", [](const Picture& p) { return images::EncodeTga({10, 24, false, {}, ""}, p); }},
-                      OtherVariant{"Tga32RleTopLeft", [](const Picture& p) { return images::EncodeTga({10, 32, true, {}, ""}, p); }},
-                      OtherVariant{"TgaColourMapped", [](const Picture& p) { return images::EncodeTga({1, 8, false, kSixteen, ""}, p); }},
-                      OtherVariant{"TgaColourMappedRle", [](const Picture& p) { return images::EncodeTga({9, 8, false, kSixteen, ""}, p); }}),
+                      OtherVariant{"Tga24TopLeft",
+                                   [](const Picture& p) {
+                                       return images::EncodeTga({2, 24, true, {}, ""}, p);
+                                   }},
+                      OtherVariant{"Tga32WithId",
+                                   [](const Picture& p) {
+                                       return images::EncodeTga({2, 32, false, {}, "stakko"}, p);
+                                   }},
+                      OtherVariant{"Tga24Rle",
+                                   [](const Picture& p) {
+                                       return images::EncodeTga({10, 24, false, {}, ""}, p);
+                                   }},
+                      OtherVariant{"Tga32RleTopLeft",
+                                   [](const Picture& p) {
+                                       return images::EncodeTga({10, 32, true, {}, ""}, p);
+                                   }},
+                      OtherVariant{"TgaColourMapped",
+                                   [](const Picture& p) {
+                                       return images::EncodeTga({1, 8, false, kSixteen, ""}, p);
+                                   }},
+                      OtherVariant{"TgaColourMappedRle",
+                                   [](const Picture& p) {
+                                       return images::EncodeTga({9, 8, false, kSixteen, ""}, p);
+                                   }}),
     [](const ::testing::TestParamInfo<OtherVariant>& info) { return info.param.name; });
 
 TEST(GreyTga, DecodesToGreyPixels) {
@@ -616,7 +666,8 @@ TEST(JpegFile, KeepsSizeAndBlockColours) {
             const uint32_t want = picture.At(x, y);
             EXPECT_EQ(got >> 24, 0xFFu);
             for (int shift : {16, 8, 0}) {
-                EXPECT_NEAR(int((got >> shift) & 0xFF), int((want >> shift) & 0xFF), 12) << "at " << x << ", " << y;
+                EXPECT_NEAR(int((got >> shift) & 0xFF), int((want >> shift) & 0xFF), 12)
+                    << "at " << x << ", " << y;
             }
         }
     }
@@ -625,7 +676,8 @@ TEST(JpegFile, KeepsSizeAndBlockColours) {
 // Every input the fuzzer ever found a fault with is kept; each must be refused (those
 // named refused-*) or at least decode without fault, on every run.
 TEST(FuzzRegressions, EveryFindingIsHandled) {
-    const std::filesystem::path folder = std::filesystem::path(STAKKO_SOURCE_DIR) / "tests/d3dx8/fuzz/regressions";
+    const std::filesystem::path folder =
+        std::filesystem::path(STAKKO_SOURCE_DIR) / "tests/d3dx8/fuzz/regressions";
     int seen = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();

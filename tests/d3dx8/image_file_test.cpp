@@ -64,7 +64,8 @@ TEST_F(ImageFileRead, RefusesWhatIsNotARegularFileOfBoundedSize) {
         ASSERT_EQ(ftruncate(fd, off_t(kMaxImageFileBytes) + 1), 0);
         close(fd);
     }
-    for (const std::string name : {"missing.bmp", "directory.bmp", "fifo.bmp", "dangling.bmp", "empty.bmp", "huge.bmp"}) {
+    for (const std::string name :
+         {"missing.bmp", "directory.bmp", "fifo.bmp", "dangling.bmp", "empty.bmp", "huge.bmp"}) {
         SCOPED_TRACE(name);
         std::vector<uint8_t> bytes{1, 2, 3};
         EXPECT_FALSE(ReadImageFile((folder / name).c_str(), &bytes));

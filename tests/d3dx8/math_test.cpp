@@ -44,7 +44,8 @@ TEST(LookAtLH, MatchesGlmOnATableOfCameras) {
     };
     for (const LookAtCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "eye " << c.eye.x << "," << c.eye.y << "," << c.eye.z);
-        const D3DXVECTOR3 eye(c.eye.x, c.eye.y, c.eye.z), at(c.at.x, c.at.y, c.at.z), up(c.up.x, c.up.y, c.up.z);
+        const D3DXVECTOR3 eye(c.eye.x, c.eye.y, c.eye.z), at(c.at.x, c.at.y, c.at.z),
+            up(c.up.x, c.up.y, c.up.z);
         D3DXMATRIX view;
         EXPECT_EQ(D3DXMatrixLookAtLH(&view, &eye, &at, &up), &view);
         ExpectSameLayout(view, glm::lookAtLH(c.eye, c.at, c.up), 1e-5f);
@@ -103,9 +104,12 @@ TEST(ProgramCamera, ViewIsATranslationAndDepthRunsFromNearToFar) {
     D3DXMATRIX viewProjection;
     D3DXMatrixMultiply(&viewProjection, &view, &projection);
     const float x = -118.0f, y = 86.0f, z = 0.0f;
-    const float cx = x * viewProjection._11 + y * viewProjection._21 + z * viewProjection._31 + viewProjection._41;
-    const float cy = x * viewProjection._12 + y * viewProjection._22 + z * viewProjection._32 + viewProjection._42;
-    const float cw = x * viewProjection._14 + y * viewProjection._24 + z * viewProjection._34 + viewProjection._44;
+    const float cx =
+        x * viewProjection._11 + y * viewProjection._21 + z * viewProjection._31 + viewProjection._41;
+    const float cy =
+        x * viewProjection._12 + y * viewProjection._22 + z * viewProjection._32 + viewProjection._42;
+    const float cw =
+        x * viewProjection._14 + y * viewProjection._24 + z * viewProjection._34 + viewProjection._44;
     EXPECT_NEAR(cx / cw, -118.0f * 2.4142137f / 350.0f, 1e-5f);
     EXPECT_NEAR(cy / cw, 86.0f * 2.4142137f / 350.0f, 1e-5f);
 }

@@ -15,15 +15,19 @@ namespace {
 // Keeps the strongest coverage per pixel and the box around everything inked.
 class Canvas final : public CoverageSink {
 public:
-    Canvas(int width, int height) : width_(width), height_(height), pixels_(size_t(width) * size_t(height), 0) {}
+    Canvas(int width, int height)
+        : width_(width), height_(height), pixels_(size_t(width) * size_t(height), 0) {}
 
-    void Blend(int x, int y, const uint8_t* coverage, int width, int height, int pitch, const RECT* clip) override {
+    void Blend(int x, int y, const uint8_t* coverage, int width, int height, int pitch,
+               const RECT* clip) override {
         ++calls;
         for (int row = 0; row < height; ++row) {
             for (int column = 0; column < width; ++column) {
                 const int px = x + column, py = y + row;
                 if (px < 0 || py < 0 || px >= width_ || py >= height_) continue;
-                if (clip != nullptr && (px < clip->left || px >= clip->right || py < clip->top || py >= clip->bottom)) continue;
+                if (clip != nullptr &&
+                    (px < clip->left || px >= clip->right || py < clip->top || py >= clip->bottom))
+                    continue;
                 uint8_t& p = pixels_[size_t(py) * size_t(width_) + size_t(px)];
                 p = std::max(p, coverage[size_t(row) * size_t(pitch) + size_t(column)]);
             }

@@ -25,7 +25,8 @@ protected:
     ~TextureFromFile() override { session::ResetPlatform(); }
 
     void WriteFile(const std::string& name, const Bytes& bytes) {
-        std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::ofstream(name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
 
     // The texture's pixels, read back through its lock.
@@ -35,7 +36,8 @@ protected:
         EXPECT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
         if (locked.pBits == nullptr) return pixels;
         for (UINT y = 0; y < height; ++y) {
-            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) + ptrdiff_t(y) * locked.Pitch);
+            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) +
+                                                                ptrdiff_t(y) * locked.Pitch);
             pixels.insert(pixels.end(), row, row + width);
         }
         texture->UnlockRect(0);
@@ -77,7 +79,8 @@ TEST_F(TextureFromFile, TheBackdropKeepsItsSizeAndColours) {
 }
 
 TEST_F(TextureFromFile, APngUnderABmpNameIsReadAsPng) {
-    const d3dx8::images::Picture picture = d3dx8::images::PatternPicture(3, 5, {0x102030, 0xFFFFFF, 0x00FF00});
+    const d3dx8::images::Picture picture =
+        d3dx8::images::PatternPicture(3, 5, {0x102030, 0xFFFFFF, 0x00FF00});
     WriteFile("bluewindow.bmp", d3dx8::images::EncodePng(picture));
     IDirect3DTexture8* texture = nullptr;
     ASSERT_EQ(D3DXCreateTextureFromFileA(device.device, "bluewindow.bmp", &texture), D3D_OK);
@@ -107,7 +110,10 @@ TEST_F(TextureFromFile, RefusedFilesLeaveNoTexture) {
         {"missing", [] {}},
         {"empty", [&] { WriteFile("bluewindow.bmp", {}); }},
         {"truncated", [&] { WriteFile("bluewindow.bmp", Bytes(sound.begin(), sound.end() - 1)); }},
-        {"text", [&] { WriteFile("bluewindow.bmp", Bytes{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'}); }},
+        {"text",
+         [&] {
+             WriteFile("bluewindow.bmp", Bytes{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
+         }},
         {"directory", [] { fs::create_directory("bluewindow.bmp"); }},
         {"fifo", [] { ASSERT_EQ(mkfifo("bluewindow.bmp", 0600), 0); }},
     };

@@ -101,7 +101,8 @@ TEST_F(BoardTest, CellsStandInColumnsAndRowsAtTheirIndices) {
             BYTE* data = nullptr;
             ASSERT_EQ(cell->vertexBuffer->Lock(0, 768, &data, D3DLOCK_READONLY), D3D_OK);
             CuboidVertex expected[24];
-            BuildCuboidVertices(16.0f * column - 110, 80.0f - 12 * row, 0, 16, 12, 1, kCuboidIndices, expected);
+            BuildCuboidVertices(16.0f * column - 110, 80.0f - 12 * row, 0, 16, 12, 1, kCuboidIndices,
+                                expected);
             EXPECT_EQ(std::memcmp(data, expected, sizeof(expected)), 0);
             cell->vertexBuffer->Unlock();
         }
@@ -158,9 +159,11 @@ TEST_F(BoardTest, SameSeedSameBoardOtherSeedOtherBoard) {
     Game* other = StartGame(778);
     int differences = 0;
     for (int n = 0; n < Game::kCellCount; ++n) {
-        EXPECT_EQ(std::memcmp(&first->cells[n]->material, &second->cells[n]->material, sizeof(D3DMATERIAL8)), 0);
+        EXPECT_EQ(std::memcmp(&first->cells[n]->material, &second->cells[n]->material, sizeof(D3DMATERIAL8)),
+                  0);
         EXPECT_EQ(first->cells[n]->IsVisible(), second->cells[n]->IsVisible());
-        differences += std::memcmp(&first->cells[n]->material, &other->cells[n]->material, sizeof(D3DMATERIAL8)) != 0;
+        differences +=
+            std::memcmp(&first->cells[n]->material, &other->cells[n]->material, sizeof(D3DMATERIAL8)) != 0;
     }
     EXPECT_GT(differences, 100);
 }

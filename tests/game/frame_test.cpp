@@ -133,13 +133,14 @@ TEST_P(FrameCounters, TwelvePerShownCellAndOnePerFrame) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Board, FrameCounters,
-    testing::Values(CounterCase{"AllShown", [](int) { return true; }, 180 * 12},
-                    CounterCase{"AllHidden", [](int) { return false; }, 0},
-                    CounterCase{"OneShown", [](int n) { return n == 179; }, 12},
-                    CounterCase{"OddShown", [](int n) { return n % 2 == 1; }, 90 * 12}),
-    [](const testing::TestParamInfo<CounterCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Board, FrameCounters,
+                         testing::Values(CounterCase{"AllShown", [](int) { return true; }, 180 * 12},
+                                         CounterCase{"AllHidden", [](int) { return false; }, 0},
+                                         CounterCase{"OneShown", [](int n) { return n == 179; }, 12},
+                                         CounterCase{"OddShown", [](int n) { return n % 2 == 1; }, 90 * 12}),
+                         [](const testing::TestParamInfo<CounterCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(StagedFrame, HiddenBackdropChangesNoCount) {
     Stage([](int n) { return n < 10; });

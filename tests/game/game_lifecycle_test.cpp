@@ -72,41 +72,41 @@ TEST_P(Statistics, AreTheEightLinesOfTheLog) {
 
 INSTANTIATE_TEST_SUITE_P(
     Run, Statistics,
-    ::testing::Values(
-        StatisticsCase{"FramesOverWholeSeconds", 1000, 3900, 150, 0,
-                       "Statistics:\r\n\tStart Time (ms): 1000\r\n\tEnd Time (ms): 3900\r\n"
-                       "\tDuration (s): 2\r\n\tTotal Frame Count: 150\r\n\tAverage FPS: 75\r\n"
-                       "\tTotal Polygons: 0\r\n\tAverage Polygons per Frame: 0\r\n"},
-        StatisticsCase{"PolygonsPerFrameTruncated", 5000, 6000, 3, 1000,
-                       "Statistics:\r\n\tStart Time (ms): 5000\r\n\tEnd Time (ms): 6000\r\n"
-                       "\tDuration (s): 1\r\n\tTotal Frame Count: 3\r\n\tAverage FPS: 3\r\n"
-                       "\tTotal Polygons: 1000\r\n\tAverage Polygons per Frame: 333\r\n"},
-        StatisticsCase{"ClockWrapsBetweenStartAndEnd", 4294967000u, 704, 60, 720,
-                       "Statistics:\r\n\tStart Time (ms): -296\r\n\tEnd Time (ms): 704\r\n"
-                       "\tDuration (s): 1\r\n\tTotal Frame Count: 60\r\n\tAverage FPS: 60\r\n"
-                       "\tTotal Polygons: 720\r\n\tAverage Polygons per Frame: 12\r\n"},
-        StatisticsCase{"LoopNeverStarted", 0, 123456, 0, 0,
-                       "Statistics:\r\n\tStart Time (ms): 0\r\n\tEnd Time (ms): 0\r\n"
-                       "\tDuration (s): 0\r\n\tTotal Frame Count: 0\r\n\tAverage FPS: 0\r\n"
-                       "\tTotal Polygons: 0\r\n\tAverage Polygons per Frame: 0\r\n"},
-        StatisticsCase{"RunUnderOneSecond", 1000, 1999, 10, 1200,
-                       "Statistics:\r\n\tStart Time (ms): 1000\r\n\tEnd Time (ms): 1999\r\n"
-                       "\tDuration (s): 0\r\n\tTotal Frame Count: 10\r\n\tAverage FPS: 0\r\n"
-                       "\tTotal Polygons: 1200\r\n\tAverage Polygons per Frame: 120\r\n"},
-        StatisticsCase{"RunWithoutFrames", 1000, 5000, 0, 0,
-                       "Statistics:\r\n\tStart Time (ms): 1000\r\n\tEnd Time (ms): 5000\r\n"
-                       "\tDuration (s): 4\r\n\tTotal Frame Count: 0\r\n\tAverage FPS: 0\r\n"
-                       "\tTotal Polygons: 0\r\n\tAverage Polygons per Frame: 0\r\n"},
-        StatisticsCase{"CountersFromTwoToThe31PrintNegative", 1, 1001, 0x80000000u, 0xFFFFFFFFu,
-                       "Statistics:\r\n\tStart Time (ms): 1\r\n\tEnd Time (ms): 1001\r\n"
-                       "\tDuration (s): 1\r\n\tTotal Frame Count: -2147483648\r\n"
-                       "\tAverage FPS: -2147483648\r\n\tTotal Polygons: -1\r\n"
-                       "\tAverage Polygons per Frame: 1\r\n"},
-        StatisticsCase{"TimesFromTwoToThe31PrintNegative", 0x80000000u, 0x80000000u + 2500, 5, 60,
-                       "Statistics:\r\n\tStart Time (ms): -2147483648\r\n"
-                       "\tEnd Time (ms): -2147481148\r\n\tDuration (s): 2\r\n"
-                       "\tTotal Frame Count: 5\r\n\tAverage FPS: 2\r\n\tTotal Polygons: 60\r\n"
-                       "\tAverage Polygons per Frame: 12\r\n"}),
+    ::testing::Values(StatisticsCase{"FramesOverWholeSeconds", 1000, 3900, 150, 0,
+                                     "Statistics:\r\n\tStart Time (ms): 1000\r\n\tEnd Time (ms): 3900\r\n"
+                                     "\tDuration (s): 2\r\n\tTotal Frame Count: 150\r\n\tAverage FPS: 75\r\n"
+                                     "\tTotal Polygons: 0\r\n\tAverage Polygons per Frame: 0\r\n"},
+                      StatisticsCase{"PolygonsPerFrameTruncated", 5000, 6000, 3, 1000,
+                                     "Statistics:\r\n\tStart Time (ms): 5000\r\n\tEnd Time (ms): 6000\r\n"
+                                     "\tDuration (s): 1\r\n\tTotal Frame Count: 3\r\n\tAverage FPS: 3\r\n"
+                                     "\tTotal Polygons: 1000\r\n\tAverage Polygons per Frame: 333\r\n"},
+                      StatisticsCase{"ClockWrapsBetweenStartAndEnd", 4294967000u, 704, 60, 720,
+                                     "Statistics:\r\n\tStart Time (ms): -296\r\n\tEnd Time (ms): 704\r\n"
+                                     "\tDuration (s): 1\r\n\tTotal Frame Count: 60\r\n\tAverage FPS: 60\r\n"
+                                     "\tTotal Polygons: 720\r\n\tAverage Polygons per Frame: 12\r\n"},
+                      StatisticsCase{"LoopNeverStarted", 0, 123456, 0, 0,
+                                     "Statistics:\r\n\tStart Time (ms): 0\r\n\tEnd Time (ms): 0\r\n"
+                                     "\tDuration (s): 0\r\n\tTotal Frame Count: 0\r\n\tAverage FPS: 0\r\n"
+                                     "\tTotal Polygons: 0\r\n\tAverage Polygons per Frame: 0\r\n"},
+                      StatisticsCase{"RunUnderOneSecond", 1000, 1999, 10, 1200,
+                                     "Statistics:\r\n\tStart Time (ms): 1000\r\n\tEnd Time (ms): 1999\r\n"
+                                     "\tDuration (s): 0\r\n\tTotal Frame Count: 10\r\n\tAverage FPS: 0\r\n"
+                                     "\tTotal Polygons: 1200\r\n\tAverage Polygons per Frame: 120\r\n"},
+                      StatisticsCase{"RunWithoutFrames", 1000, 5000, 0, 0,
+                                     "Statistics:\r\n\tStart Time (ms): 1000\r\n\tEnd Time (ms): 5000\r\n"
+                                     "\tDuration (s): 4\r\n\tTotal Frame Count: 0\r\n\tAverage FPS: 0\r\n"
+                                     "\tTotal Polygons: 0\r\n\tAverage Polygons per Frame: 0\r\n"},
+                      StatisticsCase{"CountersFromTwoToThe31PrintNegative", 1, 1001, 0x80000000u, 0xFFFFFFFFu,
+                                     "Statistics:\r\n\tStart Time (ms): 1\r\n\tEnd Time (ms): 1001\r\n"
+                                     "\tDuration (s): 1\r\n\tTotal Frame Count: -2147483648\r\n"
+                                     "\tAverage FPS: -2147483648\r\n\tTotal Polygons: -1\r\n"
+                                     "\tAverage Polygons per Frame: 1\r\n"},
+                      StatisticsCase{"TimesFromTwoToThe31PrintNegative", 0x80000000u, 0x80000000u + 2500, 5,
+                                     60,
+                                     "Statistics:\r\n\tStart Time (ms): -2147483648\r\n"
+                                     "\tEnd Time (ms): -2147481148\r\n\tDuration (s): 2\r\n"
+                                     "\tTotal Frame Count: 5\r\n\tAverage FPS: 2\r\n\tTotal Polygons: 60\r\n"
+                                     "\tAverage Polygons per Frame: 12\r\n"}),
     [](const ::testing::TestParamInfo<StatisticsCase>& info) { return std::string(info.param.name); });
 
 // A Direct3D object that only records its release in the device's log.
@@ -143,7 +143,10 @@ class NotedCuboid : public Cuboid {
 public:
     NotedCuboid(IDirect3DDevice8* device, testing_device::CallLog* log, std::string name,
                 Cuboid* const* cleared, int clearedCount)
-        : Cuboid(device, 0, 0, 0), log_(log), name_(std::move(name)), cleared_(cleared),
+        : Cuboid(device, 0, 0, 0),
+          log_(log),
+          name_(std::move(name)),
+          cleared_(cleared),
           clearedCount_(clearedCount) {}
     ~NotedCuboid() override {
         log_->Add("delete " + name_);
@@ -181,8 +184,7 @@ TEST(GameDestruction, ReleasesCellsInOrderThenBackdropFontDeviceDirect3D) {
     game->direct3D = &direct3D;
     game->device = &device;
     for (int i = 0; i < Game::kCellCount; ++i) {
-        game->cells[i] = new NotedCuboid(&device, &device.log, "cell " + std::to_string(i),
-                                         game->cells, i);
+        game->cells[i] = new NotedCuboid(&device, &device.log, "cell " + std::to_string(i), game->cells, i);
     }
     game->backdrop = new NotedCuboid(&device, &device.log, "backdrop", game->cells, Game::kCellCount);
     game->font = new NotedFont(&device, &device.log, &game->backdrop);
@@ -252,9 +254,8 @@ TEST_P(StartUp, StopsAtTheFirstFailingStep) {
     const StartUpCase& c = GetParam();
     session::ScratchDirectory scratch;
     session::ResetPlatform();
-    d3d8::testing::SetFailHook([&c](d3d8::testing::Call call, uint32_t) -> HRESULT {
-        return call == c.failing ? E_FAIL : 0;
-    });
+    d3d8::testing::SetFailHook(
+        [&c](d3d8::testing::Call call, uint32_t) -> HRESULT { return call == c.failing ? E_FAIL : 0; });
     session::OffscreenWindow window;
     Game* game = new Game();
     game->StartLog();
@@ -279,11 +280,11 @@ TEST_P(StartUp, StopsAtTheFirstFailingStep) {
 
 INSTANTIATE_TEST_SUITE_P(
     Initialise, StartUp,
-    ::testing::Values(
-        StartUpCase{"NoDirect3D", d3d8::testing::Call::Direct3DCreate8,
-                    "\tUnable to create DirectX8 interface.", false},
-        StartUpCase{"NoDevice", d3d8::testing::Call::CreateDevice, "\tUnable to create device.", false},
-        StartUpCase{"NoLight", d3d8::testing::Call::SetLight, "\tSetLight Failed", true}),
+    ::testing::Values(StartUpCase{"NoDirect3D", d3d8::testing::Call::Direct3DCreate8,
+                                  "\tUnable to create DirectX8 interface.", false},
+                      StartUpCase{"NoDevice", d3d8::testing::Call::CreateDevice, "\tUnable to create device.",
+                                  false},
+                      StartUpCase{"NoLight", d3d8::testing::Call::SetLight, "\tSetLight Failed", true}),
     [](const ::testing::TestParamInfo<StartUpCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

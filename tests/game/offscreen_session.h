@@ -81,8 +81,8 @@ public:
         windowClass.hInstance = instance_;
         windowClass.lpszClassName = kClassName;
         registered_ = RegisterClassExA(&windowClass) != 0;
-        handle = CreateWindowExA(0, kClassName, "Stakko system test", WS_OVERLAPPEDWINDOW, 0, 0, 400,
-                                 400, nullptr, nullptr, instance_, nullptr);
+        handle = CreateWindowExA(0, kClassName, "Stakko system test", WS_OVERLAPPEDWINDOW, 0, 0, 400, 400,
+                                 nullptr, nullptr, instance_, nullptr);
         EXPECT_NE(handle, nullptr);
     }
     ~OffscreenWindow() {

@@ -24,9 +24,10 @@ struct PanelString {
     LONG height;
 };
 
-std::vector<PanelString> ExpectedPanel(const std::string& score, const std::string& lines, const std::string& level) {
+std::vector<PanelString> ExpectedPanel(const std::string& score, const std::string& lines,
+                                       const std::string& level) {
     return {
-        {"Score:", 275, 70, 0xFFFF0000, 22}, {"Lines:", 275, 120, 0xFFFF0000, 22},
+        {"Score:", 275, 70, 0xFFFF0000, 22},  {"Lines:", 275, 120, 0xFFFF0000, 22},
         {"Level:", 275, 170, 0xFFFF0000, 22}, {score, 275, 90, 0xFFFFFFFF, 22},
         {lines, 275, 140, 0xFFFFFFFF, 22},    {level, 275, 190, 0xFFFFFFFF, 22},
         {"Next", 270, 220, 0xFF000000, 30},   {"STAKKO", 21, 5, 0xFF000000, 70},

@@ -79,28 +79,32 @@ TEST_P(BackBufferFormat, FirstModeOfTheSizeInTheRowWins) {
 
 INSTANTIATE_TEST_SUITE_P(
     Adapter, BackBufferFormat,
-    testing::Values(
-        FormatCase{"Sixteen32InOrder",
-                   {Mode(800, 600, D3DFMT_R5G6B5), Mode(800, 600, D3DFMT_X8R8G8B8)},
-                   D3DFMT_X8R8G8B8, D3DFMT_R5G6B5},
-        FormatCase{"R8G8B8BeforeX8R8G8B8",
-                   {Mode(640, 480, D3DFMT_X8R8G8B8), Mode(800, 600, D3DFMT_R8G8B8, 75),
-                    Mode(800, 600, D3DFMT_X8R8G8B8)},
-                   D3DFMT_R8G8B8, D3DFMT_UNKNOWN},
-        FormatCase{"AlphaFormatsNeverCount",
-                   {Mode(800, 600, D3DFMT_A8R8G8B8), Mode(800, 600, D3DFMT_A1R5G5B5),
-                    Mode(800, 600, D3DFMT_A4R4G4B4), Mode(800, 600, D3DFMT_X4R4G4B4),
-                    Mode(800, 600, D3DFMT_X1R5G5B5)},
-                   D3DFMT_UNKNOWN, D3DFMT_X4R4G4B4},
-        FormatCase{"OtherSizesNeverCount",
-                   {Mode(600, 800, D3DFMT_X8R8G8B8), Mode(800, 601, D3DFMT_X8R8G8B8),
-                    Mode(801, 600, D3DFMT_R5G6B5), Mode(1024, 768, D3DFMT_X8R8G8B8)},
-                   D3DFMT_UNKNOWN, D3DFMT_UNKNOWN},
-        FormatCase{"RefreshRatePlaysNoPart",
-                   {Mode(800, 600, D3DFMT_X1R5G5B5, 85), Mode(800, 600, D3DFMT_R5G6B5, 60),
-                    Mode(800, 600, D3DFMT_X8R8G8B8, 0)},
-                   D3DFMT_X8R8G8B8, D3DFMT_X1R5G5B5},
-        FormatCase{"NoModes", {}, D3DFMT_UNKNOWN, D3DFMT_UNKNOWN}),
+    testing::Values(FormatCase{"Sixteen32InOrder",
+                               {Mode(800, 600, D3DFMT_R5G6B5), Mode(800, 600, D3DFMT_X8R8G8B8)},
+                               D3DFMT_X8R8G8B8,
+                               D3DFMT_R5G6B5},
+                    FormatCase{"R8G8B8BeforeX8R8G8B8",
+                               {Mode(640, 480, D3DFMT_X8R8G8B8), Mode(800, 600, D3DFMT_R8G8B8, 75),
+                                Mode(800, 600, D3DFMT_X8R8G8B8)},
+                               D3DFMT_R8G8B8,
+                               D3DFMT_UNKNOWN},
+                    FormatCase{"AlphaFormatsNeverCount",
+                               {Mode(800, 600, D3DFMT_A8R8G8B8), Mode(800, 600, D3DFMT_A1R5G5B5),
+                                Mode(800, 600, D3DFMT_A4R4G4B4), Mode(800, 600, D3DFMT_X4R4G4B4),
+                                Mode(800, 600, D3DFMT_X1R5G5B5)},
+                               D3DFMT_UNKNOWN,
+                               D3DFMT_X4R4G4B4},
+                    FormatCase{"OtherSizesNeverCount",
+                               {Mode(600, 800, D3DFMT_X8R8G8B8), Mode(800, 601, D3DFMT_X8R8G8B8),
+                                Mode(801, 600, D3DFMT_R5G6B5), Mode(1024, 768, D3DFMT_X8R8G8B8)},
+                               D3DFMT_UNKNOWN,
+                               D3DFMT_UNKNOWN},
+                    FormatCase{"RefreshRatePlaysNoPart",
+                               {Mode(800, 600, D3DFMT_X1R5G5B5, 85), Mode(800, 600, D3DFMT_R5G6B5, 60),
+                                Mode(800, 600, D3DFMT_X8R8G8B8, 0)},
+                               D3DFMT_X8R8G8B8,
+                               D3DFMT_X1R5G5B5},
+                    FormatCase{"NoModes", {}, D3DFMT_UNKNOWN, D3DFMT_UNKNOWN}),
     [](const testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
 TEST_F(InitialiseD3DTest, AModeThatCannotBeReadDoesNotMatch) {
@@ -125,7 +129,8 @@ struct StepCase {
 
 class DeviceCreation : public InitialiseD3DTest, public testing::WithParamInterface<StepCase> {};
 
-const std::vector<D3DDISPLAYMODE> kBothDepths = {Mode(800, 600, D3DFMT_R5G6B5), Mode(800, 600, D3DFMT_X8R8G8B8)};
+const std::vector<D3DDISPLAYMODE> kBothDepths = {Mode(800, 600, D3DFMT_R5G6B5),
+                                                 Mode(800, 600, D3DFMT_X8R8G8B8)};
 
 TEST_P(DeviceCreation, LogsEachChoice) {
     const StepCase& c = GetParam();
@@ -143,28 +148,35 @@ TEST_P(DeviceCreation, LogsEachChoice) {
 INSTANTIATE_TEST_SUITE_P(
     Adapter, DeviceCreation,
     testing::Values(
-        StepCase{"Default32BitAndDeepestDepth", kBothDepths, {}, D3D_OK, {kStarted, k32Bit22, kDepth32, kFinished}},
+        StepCase{"Default32BitAndDeepestDepth",
+                 kBothDepths,
+                 {},
+                 D3D_OK,
+                 {kStarted, k32Bit22, kDepth32, kFinished}},
         StepCase{"ThirtyTwoBitListedFirst",
                  {Mode(800, 600, D3DFMT_X8R8G8B8), Mode(800, 600, D3DFMT_R5G6B5)},
                  {},
                  D3D_OK,
                  {kStarted, k32Bit22, kDepth32, kFinished}},
-        StepCase{"R8G8B8ListedFirst",
-                 {Mode(800, 600, D3DFMT_R8G8B8), Mode(800, 600, D3DFMT_X8R8G8B8)},
-                 {},
-                 D3D_OK,
-                 {kStarted, "\t800 x 600 x 32bit back buffer format selected. Format = 20.", kDepth32, kFinished}},
-        StepCase{"SixteenBitWhenNo32BitMode",
-                 {Mode(800, 600, D3DFMT_A8R8G8B8), Mode(800, 600, D3DFMT_R5G6B5)},
-                 {},
-                 D3D_OK,
-                 {kStarted, "\t800 x 600 x 16bit back buffer format selected. Format = 23.", kDepth32, kFinished}},
+        StepCase{
+            "R8G8B8ListedFirst",
+            {Mode(800, 600, D3DFMT_R8G8B8), Mode(800, 600, D3DFMT_X8R8G8B8)},
+            {},
+            D3D_OK,
+            {kStarted, "\t800 x 600 x 32bit back buffer format selected. Format = 20.", kDepth32, kFinished}},
+        StepCase{
+            "SixteenBitWhenNo32BitMode",
+            {Mode(800, 600, D3DFMT_A8R8G8B8), Mode(800, 600, D3DFMT_R5G6B5)},
+            {},
+            D3D_OK,
+            {kStarted, "\t800 x 600 x 16bit back buffer format selected. Format = 23.", kDepth32, kFinished}},
         StepCase{"OnlyAnAlphaMode",
                  {Mode(800, 600, D3DFMT_A8R8G8B8)},
                  {},
                  E_FAIL,
                  {kStarted, "\tUnable to select back buffer format for 800 x 600."}},
-        StepCase{"NoModes", {}, {}, E_FAIL, {kStarted, "\tUnable to select back buffer format for 800 x 600."}},
+        StepCase{
+            "NoModes", {}, {}, E_FAIL, {kStarted, "\tUnable to select back buffer format for 800 x 600."}},
         StepCase{"D32RejectedD24X8Taken",
                  kBothDepths,
                  {{D3DFMT_D32, D3DERR_NOTAVAILABLE}, {D3DFMT_D24X8, D3D_OK}, {D3DFMT_D16, D3D_OK}},
@@ -176,11 +188,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {{D3DFMT_D32, S_FALSE}, {D3DFMT_D24X8, S_FALSE}, {D3DFMT_D16, D3D_OK}},
                  D3D_OK,
                  {kStarted, k32Bit22, "\t16bit depth buffer selected", kFinished}},
-        StepCase{"NoDepthAccepted",
-                 kBothDepths,
-                 {{D3DFMT_D32, D3DERR_NOTAVAILABLE}, {D3DFMT_D24X8, D3DERR_NOTAVAILABLE}, {D3DFMT_D16, S_FALSE}},
-                 D3D_OK,
-                 {kStarted, k32Bit22, "\tUnable to select depth buffer.", kFinished}}),
+        StepCase{
+            "NoDepthAccepted",
+            kBothDepths,
+            {{D3DFMT_D32, D3DERR_NOTAVAILABLE}, {D3DFMT_D24X8, D3DERR_NOTAVAILABLE}, {D3DFMT_D16, S_FALSE}},
+            D3D_OK,
+            {kStarted, k32Bit22, "\tUnable to select depth buffer.", kFinished}}),
     [](const testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
 
 TEST_F(InitialiseD3DTest, DeviceCarriesTheFixedRenderStates) {
@@ -219,7 +232,8 @@ TEST_F(InitialiseD3DTest, WithoutDepthBufferDepthIsStillSwitchedOn) {
 
 TEST_F(InitialiseD3DTest, WithDepthBufferTheFrameClearSucceeds) {
     ASSERT_EQ(game->InitialiseD3D(window.handle, 800, 600), D3D_OK);
-    EXPECT_EQ(game->device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(game->device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0),
+              D3D_OK);
 }
 
 // Failures of the platform's calls, and what each leaves in the Game.
@@ -230,13 +244,13 @@ struct CallFailureCase {
     bool direct3DLeft;
 };
 
-class DeviceCreationFailure : public InitialiseD3DTest, public testing::WithParamInterface<CallFailureCase> {};
+class DeviceCreationFailure : public InitialiseD3DTest,
+                              public testing::WithParamInterface<CallFailureCase> {};
 
 TEST_P(DeviceCreationFailure, StopsAtTheCallWithItsLine) {
     const CallFailureCase& c = GetParam();
-    d3d8::testing::SetFailHook([&c](Call call, uint32_t) -> HRESULT {
-        return call == c.call ? D3DERR_NOTAVAILABLE : 0;
-    });
+    d3d8::testing::SetFailHook(
+        [&c](Call call, uint32_t) -> HRESULT { return call == c.call ? D3DERR_NOTAVAILABLE : 0; });
     game->StartLog();
     EXPECT_EQ(game->InitialiseD3D(window.handle, 800, 600), E_FAIL);
     EXPECT_THAT(session::LogLines(), ElementsAreArray(c.lines));
@@ -246,10 +260,14 @@ TEST_P(DeviceCreationFailure, StopsAtTheCallWithItsLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Platform, DeviceCreationFailure,
-    testing::Values(CallFailureCase{"Direct3DCreate8", Call::Direct3DCreate8,
-                                    {kStarted, "\tUnable to create DirectX8 interface."}, false},
-                    CallFailureCase{"CreateDevice", Call::CreateDevice,
-                                    {kStarted, k32Bit22, kDepth32, "\tUnable to create device."}, true}),
+    testing::Values(CallFailureCase{"Direct3DCreate8",
+                                    Call::Direct3DCreate8,
+                                    {kStarted, "\tUnable to create DirectX8 interface."},
+                                    false},
+                    CallFailureCase{"CreateDevice",
+                                    Call::CreateDevice,
+                                    {kStarted, k32Bit22, kDepth32, "\tUnable to create device."},
+                                    true}),
     [](const testing::TestParamInfo<CallFailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(InitialiseD3DTest, WithTheLogOffTheSameCallsAreMadeAndNothingIsWritten) {

@@ -19,9 +19,9 @@ using testing::ElementsAreArray;
 
 namespace {
 
-const std::vector<std::string> kD3DLines = {
-    "InitialiseD3D Started...", "\t800 x 600 x 32bit back buffer format selected. Format = 22.",
-    "\t32bit depth buffer selected", "InitialiseD3D Finished OK"};
+const std::vector<std::string> kD3DLines = {"InitialiseD3D Started...",
+                                            "\t800 x 600 x 32bit back buffer format selected. Format = 22.",
+                                            "\t32bit depth buffer selected", "InitialiseD3D Finished OK"};
 
 std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -104,10 +104,18 @@ TEST_P(LightFailure, EndsTheStartUpAtTheFailingCall) {
         }
         if (lightStepStarted) {
             switch (call) {
-            case Call::SetLight: lightCalls.push_back(kSetLight); break;
-            case Call::LightEnable: lightCalls.push_back(kLightEnable); break;
-            case Call::SetRenderState: lightCalls.push_back("SetRenderState " + std::to_string(argument)); break;
-            default: lightCalls.push_back("other " + std::to_string(static_cast<int>(call))); break;
+            case Call::SetLight:
+                lightCalls.push_back(kSetLight);
+                break;
+            case Call::LightEnable:
+                lightCalls.push_back(kLightEnable);
+                break;
+            case Call::SetRenderState:
+                lightCalls.push_back("SetRenderState " + std::to_string(argument));
+                break;
+            default:
+                lightCalls.push_back("other " + std::to_string(static_cast<int>(call)));
+                break;
             }
         }
         return lightStepStarted && call == c.call && argument == c.argument ? D3DERR_INVALIDCALL : 0;
@@ -128,17 +136,22 @@ TEST_P(LightFailure, EndsTheStartUpAtTheFailingCall) {
 INSTANTIATE_TEST_SUITE_P(
     Device, LightFailure,
     testing::Values(
-        LightFailureCase{"SetLight", Call::SetLight, 0,
-                         {"InitialiseLights Started...", "\tSetLight Failed"},
-                         {kSetLight}},
-        LightFailureCase{"LightEnable", Call::LightEnable, 0,
+        LightFailureCase{
+            "SetLight", Call::SetLight, 0, {"InitialiseLights Started...", "\tSetLight Failed"}, {kSetLight}},
+        LightFailureCase{"LightEnable",
+                         Call::LightEnable,
+                         0,
                          {"InitialiseLights Started...", "\tSetLight OK", "\tLightEnable Failed"},
                          {kSetLight, kLightEnable}},
-        LightFailureCase{"Lighting", Call::SetRenderState, D3DRS_LIGHTING,
+        LightFailureCase{"Lighting",
+                         Call::SetRenderState,
+                         D3DRS_LIGHTING,
                          {"InitialiseLights Started...", "\tSetLight OK", "\tLightEnable OK",
                           "\tSetRenderState: D3DRS_LIGHTING Failed"},
                          {kSetLight, kLightEnable, kLighting}},
-        LightFailureCase{"Ambient", Call::SetRenderState, D3DRS_AMBIENT,
+        LightFailureCase{"Ambient",
+                         Call::SetRenderState,
+                         D3DRS_AMBIENT,
                          {"InitialiseLights Started...", "\tSetLight OK", "\tLightEnable OK",
                           "\tSetRenderState: D3DRS_LIGHTING OK", "\tSetRenderState: D3DRS_AMBIENT Failed"},
                          {kSetLight, kLightEnable, kLighting, kAmbient}}),
@@ -181,8 +194,9 @@ TEST(InitialiseLightsAnswers, PositiveCodesCountAsSuccess) {
     game.device = &device;
     game.StartLog();
     EXPECT_TRUE(game.InitialiseLights());
-    EXPECT_THAT(device.Calls(), testing::ElementsAre("SetLight(0)", "LightEnable(0,1)", "SetRenderState(137,0x1)",
-                                                     "SetRenderState(139,0xFFA0A0A0)"));
+    EXPECT_THAT(device.Calls(),
+                testing::ElementsAre("SetLight(0)", "LightEnable(0,1)", "SetRenderState(137,0x1)",
+                                     "SetRenderState(139,0xFFA0A0A0)"));
     EXPECT_EQ(session::LogLines().back(), "InitialiseLights Finished OK");
 }
 

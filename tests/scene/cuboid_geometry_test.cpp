@@ -44,9 +44,9 @@ const ExpectedVertex kExpected[24] = {
 };
 
 const Box kBoxes[] = {
-    {-110, 80, 0, 16, 12, 1},     // a board cell
-    {0, 0, 51, 350, 350, 2},      // the backdrop
-    {3, -7, 2, 5, 2, 5},          // a new cuboid's size
+    {-110, 80, 0, 16, 12, 1},  // a board cell
+    {0, 0, 51, 350, 350, 2},   // the backdrop
+    {3, -7, 2, 5, 2, 5},       // a new cuboid's size
     {1e3f, -2e3f, 5e2f, 0.25f, 40, 3},
     {-0.5f, 0.125f, -9, 1e-2f, 1e-3f, 7},
 };
@@ -55,9 +55,8 @@ const Box kBoxes[] = {
 
 TEST(CuboidGeometry, VerticesFollowTheFaceTableForAnyBox) {
     for (const Box& box : kBoxes) {
-        SCOPED_TRACE(testing::Message() << "box at (" << box.x << ", " << box.y << ", " << box.z
-                                        << ") size " << box.width << " x " << box.height << " x "
-                                        << box.depth);
+        SCOPED_TRACE(testing::Message() << "box at (" << box.x << ", " << box.y << ", " << box.z << ") size "
+                                        << box.width << " x " << box.height << " x " << box.depth);
         CuboidVertex vertices[24];
         Build(box, vertices);
         for (int i = 0; i < 24; ++i) {

@@ -69,11 +69,11 @@ const std::vector<std::string> kTexturedDraw = {
 TEST(Cuboid, ConstructionMakesFillsAndBuildsInThatOrder) {
     RecordingDevice device;
     Cuboid cuboid(&device, 1, 2, 3);
-    EXPECT_THAT(device.Calls(),
-                ElementsAre("CreateVertexBuffer(768,0,0x112,0)", "CreateIndexBuffer(72,0,101,1)",
-                            "indexBuffer.Lock(0,72,0x0)", "indexBuffer.Unlock()",
-                            "indexBuffer.Lock(0,72,0x10)", "indexBuffer.Unlock()",
-                            "vertexBuffer.Lock(0,768,0x0)", "vertexBuffer.Unlock()"));
+    EXPECT_THAT(
+        device.Calls(),
+        ElementsAre("CreateVertexBuffer(768,0,0x112,0)", "CreateIndexBuffer(72,0,101,1)",
+                    "indexBuffer.Lock(0,72,0x0)", "indexBuffer.Unlock()", "indexBuffer.Lock(0,72,0x10)",
+                    "indexBuffer.Unlock()", "vertexBuffer.Lock(0,768,0x0)", "vertexBuffer.Unlock()"));
     std::vector<WORD> indices(36);
     std::memcpy(indices.data(), device.lastIndexBuffer->bytes.data(), 72);
     EXPECT_THAT(indices, ElementsAreArray(kCuboidIndices));
@@ -176,7 +176,8 @@ TEST(Cuboid, ReleasesTextureThenIndexBufferThenVertexBuffer) {
     cuboid->texture = new testing_device::FakeTexture(&device.log);
     device.ClearCalls();
     delete cuboid;
-    EXPECT_THAT(device.Calls(), ElementsAre("Release(texture)", "Release(indexBuffer)", "Release(vertexBuffer)"));
+    EXPECT_THAT(device.Calls(),
+                ElementsAre("Release(texture)", "Release(indexBuffer)", "Release(vertexBuffer)"));
     EXPECT_EQ(device.references, 1u);
 
     cuboid = new Cuboid(&device, 0, 0, 0);
@@ -251,16 +252,14 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"IndicesNotReadable",
                     [](RecordingDevice* d) { d->indexLockFailures.reading = true; },
                     {"CreateVertexBuffer(768,0,0x112,0)", "CreateIndexBuffer(72,0,101,1)",
-                     "indexBuffer.Lock(0,72,0x0)", "indexBuffer.Unlock()",
-                     "indexBuffer.Lock(0,72,0x10)"},
+                     "indexBuffer.Lock(0,72,0x0)", "indexBuffer.Unlock()", "indexBuffer.Lock(0,72,0x10)"},
                     {"Release(indexBuffer)", "Release(vertexBuffer)"},
                     true},
         FailureCase{"VertexBufferNotWritable",
                     [](RecordingDevice* d) { d->vertexLockFailures.writing = true; },
                     {"CreateVertexBuffer(768,0,0x112,0)", "CreateIndexBuffer(72,0,101,1)",
-                     "indexBuffer.Lock(0,72,0x0)", "indexBuffer.Unlock()",
-                     "indexBuffer.Lock(0,72,0x10)", "indexBuffer.Unlock()",
-                     "vertexBuffer.Lock(0,768,0x0)"},
+                     "indexBuffer.Lock(0,72,0x0)", "indexBuffer.Unlock()", "indexBuffer.Lock(0,72,0x10)",
+                     "indexBuffer.Unlock()", "vertexBuffer.Lock(0,768,0x0)"},
                     {"Release(indexBuffer)", "Release(vertexBuffer)"},
                     true}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });

@@ -61,9 +61,7 @@ public:
     D3DRESOURCETYPE WINAPI GetType() override { return D3DRTYPE_TEXTURE; }
     DWORD WINAPI GetLevelCount() override { return 1; }
     HRESULT WINAPI GetLevelDesc(UINT, D3DSURFACE_DESC*) override { return D3DERR_INVALIDCALL; }
-    HRESULT WINAPI LockRect(UINT, D3DLOCKED_RECT*, const RECT*, DWORD) override {
-        return D3DERR_INVALIDCALL;
-    }
+    HRESULT WINAPI LockRect(UINT, D3DLOCKED_RECT*, const RECT*, DWORD) override { return D3DERR_INVALIDCALL; }
     HRESULT WINAPI UnlockRect(UINT) override { return D3DERR_INVALIDCALL; }
 };
 
@@ -81,8 +79,8 @@ public:
         : Recorded<Interface>(log, std::move(name)), bytes(length, fill), failures_(failures) {}
     D3DRESOURCETYPE WINAPI GetType() override { return D3DRTYPE_VERTEXBUFFER; }
     HRESULT WINAPI Lock(UINT offset, UINT size, BYTE** data, DWORD flags) override {
-        this->log_->Add(Format("%s.Lock(%u,%u,0x%x)", this->name_.c_str(), offset, size,
-                               static_cast<unsigned>(flags)));
+        this->log_->Add(
+            Format("%s.Lock(%u,%u,0x%x)", this->name_.c_str(), offset, size, static_cast<unsigned>(flags)));
         bool fails = (flags & D3DLOCK_READONLY) ? failures_->reading : failures_->writing;
         if (fails || offset + size > bytes.size()) {
             *data = nullptr;
@@ -205,9 +203,9 @@ public:
     }
     HRESULT WINAPI Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z,
                          DWORD stencil) override {
-        log.Add(Format("Clear(%u,%s,%u,0x%08X,%g,%u)", static_cast<unsigned>(count),
-                       rects ? "rects" : "null", static_cast<unsigned>(flags),
-                       static_cast<unsigned>(colour), z, static_cast<unsigned>(stencil)));
+        log.Add(Format("Clear(%u,%s,%u,0x%08X,%g,%u)", static_cast<unsigned>(count), rects ? "rects" : "null",
+                       static_cast<unsigned>(flags), static_cast<unsigned>(colour), z,
+                       static_cast<unsigned>(stencil)));
         return D3D_OK;
     }
     HRESULT WINAPI SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override {
@@ -277,18 +275,18 @@ public:
         return D3DERR_INVALIDCALL;
     }
     HRESULT WINAPI SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override {
-        log.Add(Format("SetTextureStageState(%u,%d,%u)", static_cast<unsigned>(stage),
-                       static_cast<int>(type), static_cast<unsigned>(value)));
+        log.Add(Format("SetTextureStageState(%u,%d,%u)", static_cast<unsigned>(stage), static_cast<int>(type),
+                       static_cast<unsigned>(value)));
         return D3D_OK;
     }
     HRESULT WINAPI DrawPrimitive(D3DPRIMITIVETYPE, UINT, UINT) override {
         log.Add("DrawPrimitive");
         return D3D_OK;
     }
-    HRESULT WINAPI DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertices,
-                                        UINT startIndex, UINT primitives) override {
-        log.Add(Format("DrawIndexedPrimitive(%d,%u,%u,%u,%u)", static_cast<int>(type), minIndex,
-                       vertices, startIndex, primitives));
+    HRESULT WINAPI DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertices, UINT startIndex,
+                                        UINT primitives) override {
+        log.Add(Format("DrawIndexedPrimitive(%d,%u,%u,%u,%u)", static_cast<int>(type), minIndex, vertices,
+                       startIndex, primitives));
         return D3D_OK;
     }
     HRESULT WINAPI SetVertexShader(DWORD handle) override {

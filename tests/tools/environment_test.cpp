@@ -44,8 +44,8 @@ protected:
     int Snapshot(const std::string& environment = "",
                  const std::string& program = STAKKO_BINARY_DIR "/stakko-snapshot") {
         std::string command = "cd '" + run_.string() + "' && " + environment + " '" + program +
-                              "' --seed 1 --out '" + (out_ / "shot.png").string() +
-                              "' >'" + (out_ / "stderr.txt").string() + "' 2>&1";
+                              "' --seed 1 --out '" + (out_ / "shot.png").string() + "' >'" +
+                              (out_ / "stderr.txt").string() + "' 2>&1";
         int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -246,7 +246,8 @@ TEST_F(EnvironmentTest, NoFontsAtAllGivesTheScreenWithoutText) {
 
     WriteFile(dir_ / "empty-fonts.conf",
               "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
-              "<cachedir>" + (dir_ / "fc-cache").string() + "</cachedir>\n</fontconfig>\n");
+              "<cachedir>" +
+                  (dir_ / "fc-cache").string() + "</cachedir>\n</fontconfig>\n");
     ASSERT_EQ(Snapshot("FONTCONFIG_FILE='" + (dir_ / "empty-fonts.conf").string() + "'"), 0)
         << ReadFile(out_ / "stderr.txt");
     std::string log = ReadFile(run_ / "log.txt");

@@ -62,7 +62,8 @@ TEST(LongRun, HundredThousandFramesKeepMemoryFlat) {
         RecordProperty("ResidentWarmKilobytes", std::to_string(warm));
         RecordProperty("ResidentHighestKilobytes", std::to_string(highest));
         RecordProperty("ResidentEndKilobytes", std::to_string(end));
-        EXPECT_LT(highest - warm, 1024) << "resident memory grew from " << warm << " kB to " << highest << " kB";
+        EXPECT_LT(highest - warm, 1024)
+            << "resident memory grew from " << warm << " kB to " << highest << " kB";
         EXPECT_LT(end - warm, 1024) << "resident memory grew from " << warm << " kB to " << end << " kB";
         EXPECT_EQ(session.game->frameCount, 100000u);
         EXPECT_EQ(d3dx8::testing::LiveFontObjectCount(), 1);

@@ -10,9 +10,9 @@ namespace {
 
 TEST(GdiFont, DescriptionComesBackWhole) {
     int before = win32::testing::LiveFontCount();
-    HFONT font = CreateFontA(-24, 0, 0, 0, FW_BOLD, TRUE, FALSE, TRUE, ANSI_CHARSET,
-                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
-                             DEFAULT_PITCH | FF_DONTCARE, "Verdana");
+    HFONT font =
+        CreateFontA(-24, 0, 0, 0, FW_BOLD, TRUE, FALSE, TRUE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                    CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Verdana");
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(win32::testing::LiveFontCount(), before + 1);
     LOGFONTA description;

@@ -20,14 +20,10 @@ struct KeyCase {
 
 TEST_F(Keys, PressRepeatAndReleaseCarryThePlatformsBits) {
     const KeyCase cases[] = {
-        {VK_ESCAPE, 0x00010001, 0x40010001, 0xC0010001},
-        {'A', 0x001E0001, 0x401E0001, 0xC01E0001},
-        {'1', 0x00020001, 0x40020001, 0xC0020001},
-        {VK_SPACE, 0x00390001, 0x40390001, 0xC0390001},
-        {VK_RETURN, 0x001C0001, 0x401C0001, 0xC01C0001},
-        {VK_LEFT, 0x014B0001, 0x414B0001, 0xC14B0001},
-        {VK_F1, 0x003B0001, 0x403B0001, 0xC03B0001},
-        {VK_F12, 0x00580001, 0x40580001, 0xC0580001},
+        {VK_ESCAPE, 0x00010001, 0x40010001, 0xC0010001}, {'A', 0x001E0001, 0x401E0001, 0xC01E0001},
+        {'1', 0x00020001, 0x40020001, 0xC0020001},       {VK_SPACE, 0x00390001, 0x40390001, 0xC0390001},
+        {VK_RETURN, 0x001C0001, 0x401C0001, 0xC01C0001}, {VK_LEFT, 0x014B0001, 0x414B0001, 0xC14B0001},
+        {VK_F1, 0x003B0001, 0x403B0001, 0xC03B0001},     {VK_F12, 0x00580001, 0x40580001, 0xC0580001},
     };
     HWND window = MakeWindow();
     for (const KeyCase& c : cases) {
@@ -100,7 +96,7 @@ struct CharacterCase {
 
 TEST_F(Keys, TranslateMessagePostsTheCharacterFirst) {
     const CharacterCase cases[] = {
-        {VK_ESCAPE, false, 0x1B}, {'A', false, 'a'},    {'A', true, 'A'},  {'7', false, '7'},
+        {VK_ESCAPE, false, 0x1B}, {'A', false, 'a'},        {'A', true, 'A'},  {'7', false, '7'},
         {VK_SPACE, false, ' '},   {VK_RETURN, false, '\r'}, {VK_F1, false, 0}, {VK_LEFT, false, 0},
     };
     HWND window = MakeWindow();

@@ -224,8 +224,8 @@ TEST_F(MessageQueue, CreateRefusedByTheProcedureGivesNoWindow) {
         }
         return DefWindowProcA(w, message, wParam, lParam);
     };
-    HWND window = CreateWindowExA(0, kClassName, "refused", WS_OVERLAPPEDWINDOW, 0, 0, 100, 90,
-                                  nullptr, nullptr, instance, nullptr);
+    HWND window = CreateWindowExA(0, kClassName, "refused", WS_OVERLAPPEDWINDOW, 0, 0, 100, 90, nullptr,
+                                  nullptr, instance, nullptr);
     EXPECT_EQ(window, nullptr);
     EXPECT_EQ(ReceivedOf(WM_DESTROY).size(), 1u);
 }

@@ -70,8 +70,8 @@ TEST_P(SdlBackendWithoutDisplay, GivesNoWindowAndOneLineSayingWhy) {
 
     win32::testing::UseBackend(win32::testing::Backend::Sdl);
     ::testing::internal::CaptureStderr();
-    HWND window = CreateWindowExA(0, "No display", "Project Stakko DX", WS_OVERLAPPEDWINDOW, 0, 0,
-                                  400, 400, nullptr, nullptr, instance, nullptr);
+    HWND window = CreateWindowExA(0, "No display", "Project Stakko DX", WS_OVERLAPPEDWINDOW, 0, 0, 400, 400,
+                                  nullptr, nullptr, instance, nullptr);
     std::string said = ::testing::internal::GetCapturedStderr();
     win32::testing::UseBackend(win32::testing::Backend::Offscreen);
 

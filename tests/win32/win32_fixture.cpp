@@ -42,8 +42,8 @@ void Win32Test::TearDown() {
 }
 
 HWND Win32Test::MakeWindow(int width, int height, DWORD style) {
-    HWND window = CreateWindowExA(0, kClassName, "test", style, 0, 0, width, height, nullptr,
-                                  nullptr, instance, nullptr);
+    HWND window = CreateWindowExA(0, kClassName, "test", style, 0, 0, width, height, nullptr, nullptr,
+                                  instance, nullptr);
     EXPECT_NE(window, nullptr);
     windows.push_back(window);
     return window;

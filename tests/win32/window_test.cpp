@@ -44,15 +44,15 @@ TEST_F(Windows, ClassRegistersOnceAndUnregistersOnlyWithoutWindows) {
     record.lpszClassName = "SECOND CLASS";
     EXPECT_EQ(RegisterClassExA(&record), 0) << "class names ignore case";
 
-    HWND window = CreateWindowExA(0, "Second class", "w", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50,
-                                  nullptr, nullptr, instance, nullptr);
+    HWND window = CreateWindowExA(0, "Second class", "w", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr,
+                                  instance, nullptr);
     ASSERT_NE(window, nullptr);
     EXPECT_FALSE(UnregisterClassA("Second class", instance)) << "a window of the class exists";
     DestroyWindow(window);
     EXPECT_TRUE(UnregisterClassA("Second class", instance));
     EXPECT_FALSE(UnregisterClassA("Second class", instance));
-    EXPECT_EQ(CreateWindowExA(0, "Second class", "w", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr,
-                              nullptr, instance, nullptr),
+    EXPECT_EQ(CreateWindowExA(0, "Second class", "w", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr,
+                              instance, nullptr),
               nullptr);
 }
 
@@ -73,8 +73,8 @@ TEST_F(Windows, ClassRecordOfTheWrongSizeIsRefused) {
 
 TEST_F(Windows, ClassBelongsToItsModule) {
     HINSTANCE otherModule = reinterpret_cast<HINSTANCE>(&otherModule);
-    EXPECT_EQ(CreateWindowExA(0, kClassName, "w", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr,
-                              nullptr, otherModule, nullptr),
+    EXPECT_EQ(CreateWindowExA(0, kClassName, "w", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr,
+                              otherModule, nullptr),
               nullptr);
     EXPECT_FALSE(UnregisterClassA(kClassName, otherModule));
 }
@@ -169,8 +169,7 @@ TEST_F(Windows, PresentedFrameIsKeptAtTheClientSize) {
 
     // A 4 by 4 frame with a pitch wider than its rows; the top byte is not colour.
     const uint32_t R = 0xAAFF0000, G = 0x0000FF00, B = 0x000000FF, W = 0xFFFFFFFF, K = 0;
-    uint32_t frame[4][6] = {
-        {R, R, G, G, 7, 7}, {R, K, K, G, 7, 7}, {B, K, K, W, 7, 7}, {B, B, W, W, 7, 7}};
+    uint32_t frame[4][6] = {{R, R, G, G, 7, 7}, {R, K, K, G, 7, 7}, {B, K, K, W, 7, 7}, {B, B, W, W, 7, 7}};
     ASSERT_TRUE(win32::PresentFrame(window, &frame[0][0], 4, 4, 6 * 4, false));
     ASSERT_TRUE(win32::testing::GetPresentedFrame(window, &pixels, &width, &height));
     EXPECT_EQ(width, 4);

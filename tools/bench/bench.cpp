@@ -77,8 +77,8 @@ void BM_Frame(benchmark::State& state) {
     for (auto _ : state) {
         game->Render();
     }
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Frame);
 
@@ -100,7 +100,8 @@ void BM_FrameParts(benchmark::State& state) {
                 spent = std::chrono::steady_clock::now() - begin;
             }
         };
-        timed(kClear, [&] { device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0); });
+        timed(kClear,
+              [&] { device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0); });
         device->BeginScene();
         timed(kBackdrop, [&] { game->backdrop->Render(); });
         timed(kCells, [&] {

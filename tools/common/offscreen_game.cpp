@@ -34,8 +34,8 @@ bool OffscreenGame::Start(bool seeded, DWORD seed) {
     windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     windowClass.lpszClassName = kClassName;
     registered_ = RegisterClassExA(&windowClass) != 0;
-    window = CreateWindowExA(0, kClassName, kWindowTitle, WS_OVERLAPPEDWINDOW, 0, 0, 400, 400,
-                             nullptr, nullptr, instance_, nullptr);
+    window = CreateWindowExA(0, kClassName, kWindowTitle, WS_OVERLAPPEDWINDOW, 0, 0, 400, 400, nullptr,
+                             nullptr, instance_, nullptr);
 
     game = new (std::nothrow) Game();
     if (game == nullptr) {

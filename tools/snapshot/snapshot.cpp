@@ -48,8 +48,8 @@ bool ParseArguments(int argc, char** argv, Options* options) {
         if (std::strcmp(arg, "--seed") == 0 && ParseUnsigned(value, UINT32_MAX, &number)) {
             options->seeded = true;
             options->seed = static_cast<DWORD>(number);
-        } else if (std::strcmp(arg, "--frames") == 0 &&
-                   ParseUnsigned(value, 100000000ul, &number) && number > 0) {
+        } else if (std::strcmp(arg, "--frames") == 0 && ParseUnsigned(value, 100000000ul, &number) &&
+                   number > 0) {
             options->frames = number;
         } else if (std::strcmp(arg, "--out") == 0 && value != nullptr && *value != '\0') {
             options->out = value;

@@ -13,14 +13,16 @@ using namespace d3dx8::images;
 
 namespace {
 
-const std::vector<uint32_t> kColours = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0xFEDCBA, 0x808080,
-                                        0x7F7F7F, 0x010203, 0xC0FFEE, 0x00FFFF, 0xFF00FF, 0xFFFF00, 0x40A0E0, 0x9E3779};
+const std::vector<uint32_t> kColours = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0x123456,
+                                        0xFEDCBA, 0x808080, 0x7F7F7F, 0x010203, 0xC0FFEE, 0x00FFFF,
+                                        0xFF00FF, 0xFFFF00, 0x40A0E0, 0x9E3779};
 
 struct Writer {
     std::filesystem::path folder;
     int count = 0;
     void Write(const std::string& name, const Bytes& bytes) {
-        std::ofstream(folder / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::ofstream(folder / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         ++count;
     }
     // The file, then cuts at its header boundaries and in its data.
@@ -64,14 +66,19 @@ int main(int argc, char** argv) {
                         const size_t colours = bits == 1 ? 2 : 16;
                         bmp.palette.assign(kColours.begin(), kColours.begin() + long(colours));
                         bmp.coloursUsed = infoSize == 12 ? 0 : uint32_t(colours);
-                        bmp.pixels = PackRows(width, height, bits, topDown, [&](int x, int y) { return index(x, y) % colours; });
+                        bmp.pixels = PackRows(width, height, bits, topDown,
+                                              [&](int x, int y) { return index(x, y) % colours; });
                     } else {
-                        bmp.pixels = PackRows(width, height, bits, topDown, [](int x, int y) { return uint32_t(x * 0x2468AC + y * 0x13579B); });
+                        bmp.pixels = PackRows(width, height, bits, topDown, [](int x, int y) {
+                            return uint32_t(x * 0x2468AC + y * 0x13579B);
+                        });
                     }
-                    const std::string name = "bmp-h" + std::to_string(infoSize) + "-b" + std::to_string(bits) +
-                                             (topDown ? "-topdown" : "") + (gap ? "-gap" : "");
+                    const std::string name = "bmp-h" + std::to_string(infoSize) + "-b" +
+                                             std::to_string(bits) + (topDown ? "-topdown" : "") +
+                                             (gap ? "-gap" : "");
                     const Bytes bytes = Serialise(bmp);
-                    out.WriteWithCuts(name, bytes, {2, 14, 18, 14 + infoSize, 14 + infoSize + 8, bytes.size() - 8});
+                    out.WriteWithCuts(name, bytes,
+                                      {2, 14, 18, 14 + infoSize, 14 + infoSize + 8, bytes.size() - 8});
                 }
             }
         }
@@ -80,7 +87,8 @@ int main(int argc, char** argv) {
     for (auto [name, bits, infoSize, after, masks] :
          {std::tuple{"bmp-565-after", 16, 40u, true, std::array<uint32_t, 4>{0xF800, 0x07E0, 0x001F, 0}},
           std::tuple{"bmp-4444-v4", 16, 108u, false, std::array<uint32_t, 4>{0x0F00, 0x00F0, 0x000F, 0xF000}},
-          std::tuple{"bmp-32-bitfields-v5", 32, 124u, false, std::array<uint32_t, 4>{0xFF000000, 0xFF0000, 0xFF00, 0xFF}}}) {
+          std::tuple{"bmp-32-bitfields-v5", 32, 124u, false,
+                     std::array<uint32_t, 4>{0xFF000000, 0xFF0000, 0xFF00, 0xFF}}}) {
         BmpFile bmp;
         bmp.infoSize = infoSize;
         bmp.width = width;
@@ -89,7 +97,8 @@ int main(int argc, char** argv) {
         bmp.compression = 3;
         bmp.masks = masks;
         bmp.masksAfterHeader = after;
-        bmp.pixels = PackRows(width, height, bits, false, [](int x, int y) { return uint32_t(x * 0x1F3D + y * 0x7A1); });
+        bmp.pixels = PackRows(width, height, bits, false,
+                              [](int x, int y) { return uint32_t(x * 0x1F3D + y * 0x7A1); });
         out.WriteWithCuts(name, Serialise(bmp), {14 + 40, 14 + 40 + 6});
     }
     // RLE.
@@ -114,7 +123,8 @@ int main(int argc, char** argv) {
         BmpFile bmp;
         bmp.width = 5;
         bmp.height = 3;
-        bmp.pixels = PackRows(5, 3, 24, false, [](int x, int y) { return uint32_t(x * 0x102030 + y * 0x405060); });
+        bmp.pixels =
+            PackRows(5, 3, 24, false, [](int x, int y) { return uint32_t(x * 0x102030 + y * 0x405060); });
         BmpFile lie = bmp;
         lie.width = 8192, lie.height = 8192;
         out.Write("bmp-huge-little-data", Serialise(lie));
@@ -136,10 +146,11 @@ int main(int argc, char** argv) {
     out.WriteWithCuts("png", png, {8, 16, 33, png.size() / 2});
     const Bytes jpeg = EncodeJpeg(PatternPicture(24, 16, kColours), 90);
     out.WriteWithCuts("jpeg", jpeg, {3, 20, jpeg.size() / 2});
-    for (auto [name, file] : {std::pair{"tga24", TgaFile{}}, std::pair{"tga32-topleft", TgaFile{2, 32, true, {}, ""}},
-                              std::pair{"tga24-rle", TgaFile{10, 24, false, {}, ""}},
-                              std::pair{"tga-mapped", TgaFile{1, 8, false, kColours, "id"}},
-                              std::pair{"tga-mapped-rle", TgaFile{9, 8, false, kColours, ""}}}) {
+    for (auto [name, file] :
+         {std::pair{"tga24", TgaFile{}}, std::pair{"tga32-topleft", TgaFile{2, 32, true, {}, ""}},
+          std::pair{"tga24-rle", TgaFile{10, 24, false, {}, ""}},
+          std::pair{"tga-mapped", TgaFile{1, 8, false, kColours, "id"}},
+          std::pair{"tga-mapped-rle", TgaFile{9, 8, false, kColours, ""}}}) {
         const Bytes bytes = EncodeTga(file, picture);
         out.WriteWithCuts(name, bytes, {18, bytes.size() / 2});
     }
