@@ -23,30 +23,16 @@ $(BUILD_DIR)/CMakeCache.txt:
 build: $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) --parallel $(JOBS)
 
-# The program reads bluewindow.bmp from, and writes log.txt to, its working directory.
+# Builds the program and starts it in ./run; see scripts/run.sh.
 run:
-	@scripts/install-deps.sh
-	@$(MAKE) --no-print-directory $(BUILD_DIR)/CMakeCache.txt
-	cmake --build $(BUILD_DIR) --parallel $(JOBS) --target stakko stakko-snapshot
-	@mkdir -p $(RUN_DIR)
-	@if [ -f assets/bluewindow.bmp ]; then cp assets/bluewindow.bmp $(RUN_DIR)/; fi
-	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
-	  echo "make run: there is no display (DISPLAY and WAYLAND_DISPLAY are both unset), so no window can open."; \
-	  if [ -x $(BUILD_DIR)/stakko-snapshot ]; then \
-	    (cd $(RUN_DIR) && $(CURDIR)/$(BUILD_DIR)/stakko-snapshot --out stakko.png) && \
-	    echo "make run: the screen was rendered offscreen instead, to $$(cd $(RUN_DIR) && pwd)/stakko.png (run log: $(RUN_DIR)/log.txt)"; \
-	  else \
-	    exit 1; \
-	  fi; \
-	else \
-	  status=0; (cd $(RUN_DIR) && $(CURDIR)/$(BUILD_DIR)/stakko) || status=$$?; \
-	  echo "make run: the run log is $(RUN_DIR)/log.txt"; \
-	  exit $$status; \
-	fi
+	@BUILD_DIR=$(BUILD_DIR) RUN_DIR=$(RUN_DIR) JOBS=$(JOBS) scripts/run.sh
 
+# The tests and benchmarks are optional for a build of the program alone; here they are
+# required, so that a missing GoogleTest is an error and not a suite that silently shrank.
 test:
 	@scripts/install-deps.sh
-	@$(MAKE) --no-print-directory build
+	cmake -S . -B $(BUILD_DIR) -DSTAKKO_TESTS=ON
+	cmake --build $(BUILD_DIR) --parallel $(JOBS)
 	ctest --test-dir $(BUILD_DIR) --output-on-failure --parallel $(JOBS)
 
 SANITIZE_DIR := build-sanitize
@@ -55,7 +41,7 @@ SANITIZE_DIR := build-sanitize
 # (valgrind cannot run over ASan, and sanitized timings mean nothing).
 test-sanitize:
 	@scripts/install-deps.sh
-	cmake -S . -B $(SANITIZE_DIR) -DSTAKKO_SANITIZE=ON
+	cmake -S . -B $(SANITIZE_DIR) -DSTAKKO_SANITIZE=ON -DSTAKKO_TESTS=ON
 	cmake --build $(SANITIZE_DIR) --parallel $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -64,7 +50,8 @@ test-sanitize:
 
 bench:
 	@scripts/install-deps.sh
-	@$(MAKE) --no-print-directory build
+	cmake -S . -B $(BUILD_DIR) -DSTAKKO_TESTS=ON
+	cmake --build $(BUILD_DIR) --parallel $(JOBS) --target stakko_bench
 	$(BUILD_DIR)/stakko_bench --benchmark_out=$(CURDIR)/$(BUILD_DIR)/bench.json --benchmark_out_format=json
 
 FUZZ_SECONDS ?= 60
