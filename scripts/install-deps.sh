@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libglm-dev
   xvfb xauth xdotool x11-utils imagemagick
   clang libclang-rt-14-dev valgrind
+  # Pillow reads the BMP test files a second time, independently of our decoder.
+  python3-pil
 )
 
 missing=()

@@ -39,7 +39,8 @@ uint32_t IndexOf(const std::vector<uint32_t>& palette, uint32_t colour) {
 
 Bytes Serialise(const BmpFile& file) {
     const size_t paletteBytes = file.palette.size() * (file.infoSize == 12 ? 3 : 4);
-    const size_t masksBytes = file.masksAfterHeader ? 12 : 0;
+    const size_t masksCount = file.compression == 6 ? 4 : 3;  // BI_ALPHABITFIELDS has four
+    const size_t masksBytes = file.masksAfterHeader ? masksCount * 4 : 0;
     const uint32_t naturalOffset = uint32_t(14 + file.infoSize + masksBytes + paletteBytes + file.gap);
     const uint32_t offset = file.pixelOffset.value_or(naturalOffset);
 
@@ -74,7 +75,7 @@ Bytes Serialise(const BmpFile& file) {
         while (bytes.size() < 14 + file.infoSize) bytes.push_back(0);
     }
     if (file.masksAfterHeader) {
-        for (size_t i = 0; i < 3; ++i) PutLE32(&bytes, file.masks[i]);
+        for (size_t i = 0; i < masksCount; ++i) PutLE32(&bytes, file.masks[i]);
     }
     for (uint32_t colour : file.palette) {
         bytes.push_back(uint8_t(colour));

@@ -35,7 +35,7 @@ struct BmpFile {
     uint32_t coloursUsed = 0;
     std::vector<uint32_t> palette;        // 0x00RRGGBB, written 3 bytes each for OS/2 1.x, else 4
     std::array<uint32_t, 4> masks{};      // red, green, blue, alpha: in the header from 52 bytes on
-    bool masksAfterHeader = false;        // three masks after a 40-byte header (BI_BITFIELDS)
+    bool masksAfterHeader = false;        // masks after a 40-byte header: 3, or 4 for BI_ALPHABITFIELDS
     uint32_t gap = 0;                     // bytes between the palette and the pixels
     Bytes pixels;                         // as stored
     std::optional<uint32_t> pixelOffset;  // bfOffBits, else where the pixels start

@@ -9,9 +9,13 @@
 
 #include <bit>
 #include <climits>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include <stdlib.h>  // mkdtemp
 
 namespace d3dx8 {
 namespace {
@@ -31,11 +35,14 @@ std::vector<uint32_t> FullPalette() {
     return palette;
 }
 
-// The 8-bit value of one bit-field channel: its field widened to 0..255, rounded down.
+// The 8-bit value of one bit-field channel of n bits: v * 255 / (2^n - 1), rounded down
+// up to 8 bits (as 5- and 6-bit channels were always read) and to the nearest past 8; a
+// channel without bits is 0.
 uint32_t Widen(uint32_t raw, uint32_t mask) {
+    if (mask == 0) return 0;
     const uint32_t value = (raw & mask) >> std::countr_zero(mask);
-    const uint32_t maximum = (1u << std::popcount(mask)) - 1;
-    return value * 255 / maximum;
+    const double exact = value * 255.0 / double((uint64_t{1} << std::popcount(mask)) - 1);
+    return uint32_t(std::popcount(mask) <= 8 ? std::floor(exact) : std::lround(exact));
 }
 
 uint32_t FromMasks(uint32_t raw, uint32_t red, uint32_t green, uint32_t blue) {
@@ -182,6 +189,28 @@ std::vector<Variant> BmpVariants() {
         Direct("Bits32Gap", 32, 40, 0, {}, false, false, 4),
         Direct("Bits32BitfieldsAfterHeader", 32, 40, 3, {0x000000FF, 0x0000FF00, 0x00FF0000, 0}, true),
         Direct("Bits32BitfieldsV5", 32, 124, 3, {0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF}, false),
+        // Channels in an order no plain layout has, and of every width from 1 to 16 bits.
+        Direct("Bits32BitfieldsUnusualOrder", 32, 40, 3, {0x0000FF00, 0xFF000000, 0x000000FF, 0}, true),
+        Direct("Bits32BitfieldsUnusualOrderV4", 32, 108, 3, {0x00FF0000, 0x000000FF, 0xFF000000, 0x0000FF00},
+               false),
+        Direct("Bits32Bitfields10_10_10_2V5", 32, 124, 3, {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000}, false),
+        Direct("Bits32Bitfields2_10_10_10V4", 32, 108, 3, {0x000003FF, 0x000FFC00, 0x3FF00000, 0xC0000000}, false,
+               true),
+        Direct("Bits32Bitfields16_9_7", 32, 56, 3, {0xFFFF0000, 0x0000FF80, 0x0000007F, 0}, false),
+        Direct("Bits32Bitfields11_3_1Gaps", 32, 52, 3, {0x7FF00000, 0x00003800, 0x00000001, 0}, false),
+        Direct("Bits16Bitfields1_1_14", 16, 40, 3, {0x8000, 0x0001, 0x7FFE, 0}, true),
+        Direct("Bits16BitfieldsAll16Red", 16, 108, 3, {0xFFFF, 0, 0, 0}, false),
+        Direct("Bits16BitfieldsZeroGreen", 16, 108, 3, {0xF800, 0, 0x001F, 0}, false),
+        Direct("Bits16Bitfields2_3_4_7", 16, 124, 3, {0x0003, 0x001C, 0x01E0, 0xFE00}, false),
+        Direct("Bits16Bitfields6_6_4", 16, 40, 3, {0xFC00, 0x03F0, 0x000F, 0}, true),
+        // BI_ALPHABITFIELDS: four masks after a 40-byte header, or the header's own.
+        Direct("Bits32AlphaBitfieldsAfterHeader", 32, 40, 6, {0x0000FF00, 0x00FF0000, 0xFF000000, 0x000000FF},
+               true),
+        Direct("Bits16AlphaBitfieldsAfterHeader", 16, 40, 6, {0x0F00, 0x00F0, 0x000F, 0xF000}, true, true),
+        Direct("Bits16AlphaBitfieldsV3", 16, 56, 6, {0x7C00, 0x03E0, 0x001F, 0x8000}, false),
+        Direct("Bits32AlphaBitfieldsV2", 32, 52, 6, {0x000FFC00, 0x3FF00000, 0x000003FF, 0}, false),
+        Direct("Bits32AlphaBitfieldsV5Gap", 32, 124, 6, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}, false,
+               false, 5),
         Rle("Rle8", 8),
         Rle("Rle4", 4),
     };
@@ -219,18 +248,27 @@ INSTANTIATE_TEST_SUITE_P(Decode, BmpVariant, ::testing::ValuesIn(BmpVariants()),
 
 // Hand-made RLE commands that the encoder never writes: a delta and an early end of
 // line leave pixels at palette index 0; an RLE4 run alternates its two nibbles.
-TEST(BmpRle, DeltaEarlyEndOfLineAndAlternatingNibbles) {
-    const std::vector<uint32_t> palette = {0x000010, 0x00FF00, 0x0000FF, 0xFF0000};
+const std::vector<uint32_t> kRlePalette = {0x000010, 0x00FF00, 0x0000FF, 0xFF0000};
+
+Bytes HandRleFile(int bits, Bytes stream) {
     BmpFile bmp;
     bmp.width = 4;
     bmp.height = 3;
-    bmp.palette = palette;
+    bmp.palette = kRlePalette;
     bmp.coloursUsed = 4;
-    bmp.bitCount = 8;
-    bmp.compression = 1;
-    // Bottom row: index 1, then a move 2 right and 1 up; index 3; end of line; two of 3.
-    bmp.pixels = {1, 1, 0, 2, 2, 1, 1, 3, 0, 0, 2, 3, 0, 1};
-    Bytes file = images::Serialise(bmp);
+    bmp.bitCount = uint16_t(bits);
+    bmp.compression = bits == 8 ? 1 : 2;
+    bmp.pixels = std::move(stream);
+    return images::Serialise(bmp);
+}
+
+// Bottom row: index 1, then a move 2 right and 1 up; index 3; end of line; two of 3.
+Bytes HandRle8File() { return HandRleFile(8, {1, 1, 0, 2, 2, 1, 1, 3, 0, 0, 2, 3, 0, 1}); }
+// A run of 4 alternating 1 and 2; a run of 3 alternating 3 and 0; three literals 2, 3, 1.
+Bytes HandRle4File() { return HandRleFile(4, {4, 0x12, 0, 0, 3, 0x30, 0, 0, 0, 3, 0x23, 0x10, 0, 1}); }
+
+TEST(BmpRle, DeltaEarlyEndOfLineAndAlternatingNibbles) {
+    Bytes file = HandRle8File();
     DecodedImage image;
     ASSERT_TRUE(DecodeImage(file.data(), file.size(), &image));
     ExpectImage(image, Picture{4,
@@ -238,16 +276,65 @@ TEST(BmpRle, DeltaEarlyEndOfLineAndAlternatingNibbles) {
                                {0xFF0000, 0xFF0000, 0x000010, 0x000010, 0x000010, 0x000010, 0x000010,
                                 0xFF0000, 0x00FF00, 0x000010, 0x000010, 0x000010}});
 
-    bmp.bitCount = 4;
-    bmp.compression = 2;
-    // A run of 4 alternating 1 and 2; a run of 3 alternating 3 and 0; three literals 2, 3, 1.
-    bmp.pixels = {4, 0x12, 0, 0, 3, 0x30, 0, 0, 0, 3, 0x23, 0x10, 0, 1};
-    file = images::Serialise(bmp);
+    file = HandRle4File();
     ASSERT_TRUE(DecodeImage(file.data(), file.size(), &image));
     ExpectImage(image, Picture{4,
                                3,
                                {0x0000FF, 0xFF0000, 0x00FF00, 0x000010, 0xFF0000, 0x000010, 0xFF0000,
                                 0x000010, 0x00FF00, 0x0000FF, 0x00FF00, 0x0000FF}});
+}
+
+// One 32-bit pixel through the masks of a V5 header.
+DecodedImage OneBitfieldsPixel(uint32_t raw, std::array<uint32_t, 4> masks) {
+    BmpFile bmp;
+    bmp.infoSize = 124;
+    bmp.width = 1;
+    bmp.height = 1;
+    bmp.bitCount = 32;
+    bmp.compression = 3;
+    bmp.masks = masks;
+    images::PutLE32(&bmp.pixels, raw);
+    const Bytes file = images::Serialise(bmp);
+    DecodedImage image;
+    EXPECT_TRUE(DecodeImage(file.data(), file.size(), &image));
+    return image;
+}
+
+// The widening of an n-bit channel, by values worked out by hand: v * 255 / (2^n - 1)
+// rounded down up to 8 bits, to the nearest past 8.
+TEST(BmpBitfields, WidenEachChannelByItsRule) {
+    struct Case {
+        int bits;
+        uint32_t value, expected;
+    };
+    const Case cases[] = {
+        {1, 1, 255},     {2, 1, 85},      {3, 2, 72},      {3, 5, 182},     {4, 7, 119},     {5, 3, 24},
+        {5, 31, 255},    {6, 1, 4},       {6, 33, 133},    {7, 64, 128},    {8, 200, 200},   {9, 1, 0},
+        {9, 3, 1},       {9, 256, 128},   {10, 1, 0},      {10, 2, 0},      {10, 3, 1},      {10, 512, 128},
+        {10, 1022, 255}, {10, 1023, 255}, {12, 2048, 128}, {12, 8, 0},      {12, 9, 1},      {16, 128, 0},
+        {16, 129, 1},    {16, 32768, 128}, {16, 65535, 255}, {16, 65407, 255}, {16, 65406, 254},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bits) + " bits, value " + std::to_string(c.value));
+        // The channel sits at bit 3 as blue, with red and green around it.
+        const uint32_t mask = ((uint32_t{1} << c.bits) - 1) << 3;
+        const DecodedImage image = OneBitfieldsPixel(c.value << 3 | 0x5, {0x7, 0, mask, 0});
+        ASSERT_EQ(image.pixels.size(), 1u);
+        EXPECT_EQ(Hex(image.pixels[0]), Hex(0xFF000000u | 182u << 16 | c.expected)) << "red is 5 of 7";
+    }
+}
+
+// 10-bit red, green and blue with 2-bit alpha: pure red, green, blue and white.
+TEST(BmpBitfields, TenBitChannelsAndAnyOrderReadTheirOwnBits) {
+    const std::array<uint32_t, 4> tenBits = {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000};
+    EXPECT_EQ(Hex(OneBitfieldsPixel(0xFFF00000, tenBits).pixels.at(0)), "FFFF0000");
+    EXPECT_EQ(Hex(OneBitfieldsPixel(0x000FFC00, tenBits).pixels.at(0)), "FF00FF00");
+    EXPECT_EQ(Hex(OneBitfieldsPixel(0x400003FF, tenBits).pixels.at(0)), "FF0000FF");
+    EXPECT_EQ(Hex(OneBitfieldsPixel(0x3FFFFFFF, tenBits).pixels.at(0)), "FFFFFFFF");
+    EXPECT_EQ(Hex(OneBitfieldsPixel(0x20080200, tenBits).pixels.at(0)), "FF808080");
+    // 8-bit channels in the order green, alpha, blue, red from the top byte down.
+    EXPECT_EQ(Hex(OneBitfieldsPixel(0x12345678, {0x000000FF, 0xFF000000, 0x0000FF00, 0x00FF0000}).pixels.at(0)),
+              "FF781256");
 }
 
 // A sound 8-bit file of 6 x 4 with a 16-entry palette, and a 24-bit one of 5 x 3: the
@@ -398,10 +485,6 @@ std::vector<Hostile> HostileFiles() {
                  b->compression = 3, b->masksAfterHeader = true, b->masks = {0xFF0000, 0xFF00, 0xFF, 0};
              },
              SoundDirectBmp())},
-        {"BitfieldsZeroMask", WithBmp([](BmpFile* b) {
-             b->bitCount = 16, b->compression = 3, b->infoSize = 108, b->masks = {0xF800, 0, 0x001F, 0};
-             b->palette.clear(), b->coloursUsed = 0, b->pixels = Bytes(12 * 4, 0);
-         })},
         {"BitfieldsOverlapping", WithBmp([](BmpFile* b) {
              b->bitCount = 16, b->compression = 3, b->infoSize = 108, b->masks = {0xFC00, 0x07E0, 0x001F, 0};
              b->palette.clear(), b->coloursUsed = 0, b->pixels = Bytes(12 * 4, 0);
@@ -409,6 +492,36 @@ std::vector<Hostile> HostileFiles() {
         {"BitfieldsPastPixelWidth", WithBmp([](BmpFile* b) {
              b->bitCount = 16, b->compression = 3, b->infoSize = 108, b->masks = {0xF8000, 0x07E0, 0x001F, 0};
              b->palette.clear(), b->coloursUsed = 0, b->pixels = Bytes(12 * 4, 0);
+         })},
+        {"BitfieldsNotContiguous", WithBmp([](BmpFile* b) {
+             b->bitCount = 16, b->compression = 3, b->infoSize = 108, b->masks = {0xF800, 0x05E0, 0x001F, 0};
+             b->palette.clear(), b->coloursUsed = 0, b->pixels = Bytes(12 * 4, 0);
+         })},
+        {"BitfieldsAlphaOverlapsRed", WithBmp([](BmpFile* b) {
+             b->bitCount = 32, b->compression = 3, b->infoSize = 124;
+             b->masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF800000};
+             b->palette.clear(), b->coloursUsed = 0, b->pixels = Bytes(6 * 4 * 4, 0);
+         })},
+        {"AlphaBitfieldsAlphaOverlapsBlue", WithBmp([](BmpFile* b) {
+             b->bitCount = 16, b->compression = 6, b->masksAfterHeader = true;
+             b->masks = {0x7C00, 0x03E0, 0x001F, 0x8001};
+             b->palette.clear(), b->coloursUsed = 0, b->pixels = Bytes(12 * 4, 0);
+         })},
+        {"BitfieldsChannelOfSeventeenBits", WithBmp([](BmpFile* b) {
+             b->bitCount = 32, b->compression = 3, b->infoSize = 56;
+             b->masks = {0xFFFF8000, 0x00007F00, 0x000000FF, 0};
+             b->palette.clear(), b->coloursUsed = 0, b->pixels = Bytes(6 * 4 * 4, 0);
+         })},
+        {"CutInAlphaMaskAfterHeader", Cut(WithBmp([](BmpFile* b) {
+                                              b->bitCount = 16, b->compression = 6, b->masksAfterHeader = true;
+                                              b->masks = {0x7C00, 0x03E0, 0x001F, 0x8000};
+                                              b->palette.clear(), b->coloursUsed = 0;
+                                              b->pixels = Bytes(12 * 4, 0);
+                                          }),
+                                          14 + 40 + 14)},
+        {"AlphaBitfieldsOs2Version2", WithBmp([](BmpFile* b) {
+             b->bitCount = 32, b->compression = 6, b->infoSize = 64;
+             b->palette.clear(), b->coloursUsed = 0, b->pixels = Bytes(6 * 4 * 4, 0);
          })},
         {"Os2Version2Huffman",
          WithBmp([](BmpFile* b) { b->infoSize = 64, b->compression = 3, b->bitCount = 1; })},
@@ -476,6 +589,155 @@ TEST_P(HostileFile, IsRefusedWithNothingDecoded) {
 
 INSTANTIATE_TEST_SUITE_P(Decode, HostileFile, ::testing::ValuesIn(HostileFiles()),
                          [](const ::testing::TestParamInfo<Hostile>& info) { return info.param.name; });
+
+// The second reading: every BMP case above, and the hand-made RLE files, decoded by
+// Pillow (an independent decoder) at test time. Where the two readings differ, the case is
+// listed here with which is right by the format's documentation (Microsoft's pages on
+// BITMAPINFOHEADER, BITMAPV4HEADER, BITMAPV5HEADER and bitmap compression; Adobe's 52- and
+// 56-byte extensions of the 40-byte header), and the case must go on differing; our own
+// reading of each is held to hand-made expectations above.
+struct PillowDifference {
+    std::string name;
+    std::string why;
+};
+
+// Pillow 9.4 reads bit fields only for the few mask sets it lists (its own table of
+// 32-bit orders and 565/555 at 16 bits), and after a 40-byte header not even the RGBA order
+// its table holds; it knows neither BI_ALPHABITFIELDS nor the 52- and 56-byte headers.
+// The documentation lets BI_BITFIELDS masks be any contiguous, non-overlapping runs
+// ("the bits set in each DWORD must be contiguous and should not overlap the bits of
+// another mask") and places the alpha mask after the colour masks: ours is right.
+const char* const kPillowListsItsMasks = "Pillow reads only the bit-field layouts it lists";
+const char* const kPillowLacksHeader = "Pillow does not read the 52- and 56-byte headers";
+const char* const kPillowLacksAlphaBitfields = "Pillow does not read BI_ALPHABITFIELDS";
+const std::vector<PillowDifference> kPillowDiffers = {
+    {"Bits16Rgb444V4", kPillowListsItsMasks},
+    {"Bits32BitfieldsAfterHeader", kPillowListsItsMasks},
+    {"Bits32BitfieldsUnusualOrder", kPillowListsItsMasks},
+    {"Bits32BitfieldsUnusualOrderV4", kPillowListsItsMasks},
+    {"Bits32Bitfields10_10_10_2V5", kPillowListsItsMasks},
+    {"Bits32Bitfields2_10_10_10V4", kPillowListsItsMasks},
+    {"Bits16Bitfields1_1_14", kPillowListsItsMasks},
+    {"Bits16BitfieldsAll16Red", kPillowListsItsMasks},
+    {"Bits16BitfieldsZeroGreen", kPillowListsItsMasks},
+    {"Bits16Bitfields2_3_4_7", kPillowListsItsMasks},
+    {"Bits16Bitfields6_6_4", kPillowListsItsMasks},
+    {"Bits16Bgr565V3Extended", kPillowLacksHeader},
+    {"Bits32Bitfields16_9_7", kPillowLacksHeader},
+    {"Bits32Bitfields11_3_1Gaps", kPillowLacksHeader},
+    {"Bits16AlphaBitfieldsV3", kPillowLacksHeader},
+    {"Bits32AlphaBitfieldsV2", kPillowLacksHeader},
+    {"Bits32AlphaBitfieldsAfterHeader", kPillowLacksAlphaBitfields},
+    {"Bits16AlphaBitfieldsAfterHeader", kPillowLacksAlphaBitfields},
+    {"Bits32AlphaBitfieldsV5Gap", kPillowLacksAlphaBitfields},
+    // An RLE4 literal group of n pixels holds (n + 1) / 2 bytes; Pillow reads n / 2 of them,
+    // loses the last pixel of every odd group and the stream's alignment with it, and
+    // then finds the stream short. Ours is right.
+    {"Rle4", "Pillow reads one byte too few of each odd RLE4 literal group"},
+    {"Rle4DeltaAndAlternatingNibbles", "Pillow reads one byte too few of each odd RLE4 literal group"},
+    // The end-of-bitmap mark in the middle of a row: Pillow drops the pixels already
+    // written in that row (its raw decoder takes whole rows only) and shows index 0
+    // there. The documentation ends the bitmap at the mark; pixels set before it stay.
+    // Ours is right.
+    {"Rle8DeltaAndEndOfLine", "Pillow drops the pixels of a row cut by the end-of-bitmap mark"},
+    // An index past a palette of biClrUsed entries names no colour ("the actual number
+    // of colors the graphics engine or device driver accesses"); Pillow shows black. The
+    // file's picture is not defined, so we refuse it.
+    {"IndexOutsideShortPalette", "an index past the colours the file declares has no colour"},
+    // "Top-down DIBs cannot be compressed": Pillow decodes one anyway; we refuse it.
+    {"Rle8TopDown", "a top-down file cannot be RLE-compressed"},
+};
+
+struct SecondReading {
+    bool refused = true;
+    std::string reason;
+    Picture picture;
+};
+
+SecondReading ReadPillowOutput(const std::filesystem::path& path) {
+    SecondReading reading;
+    FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr) {
+        reading.reason = "no output from Pillow";
+        return reading;
+    }
+    char head[512] = {};
+    if (std::fgets(head, sizeof head, file) != nullptr) {
+        if (std::string(head).rfind("refused: ", 0) == 0) {
+            reading.reason = std::string(head + 9);
+        } else if (std::sscanf(head, "%d %d", &reading.picture.width, &reading.picture.height) == 2) {
+            unsigned value = 0;
+            while (std::fscanf(file, "%x", &value) == 1) reading.picture.pixels.push_back(value);
+            reading.refused = reading.picture.pixels.size() !=
+                              size_t(reading.picture.width) * size_t(reading.picture.height);
+            if (reading.refused) reading.reason = "Pillow's output was cut short";
+        }
+    }
+    std::fclose(file);
+    return reading;
+}
+
+// The first pixel where two readings of the same file differ, or what else differs.
+std::string Difference(bool oursDecoded, const DecodedImage& ours, const SecondReading& pillow) {
+    if (!oursDecoded && pillow.refused) return "";
+    if (!oursDecoded) return "we refuse, Pillow decodes";
+    if (pillow.refused) return "Pillow refuses (" + pillow.reason + "), we decode";
+    if (ours.width != pillow.picture.width || ours.height != pillow.picture.height) return "sizes differ";
+    for (size_t i = 0; i < ours.pixels.size(); ++i) {
+        if ((ours.pixels[i] & 0xFFFFFF) != pillow.picture.pixels[i]) {
+            return "pixel " + std::to_string(i) + ": ours " + Hex(ours.pixels[i] & 0xFFFFFF) + ", Pillow's " +
+                   Hex(pillow.picture.pixels[i]);
+        }
+    }
+    return "";
+}
+
+TEST(BmpSecondReading, PillowAgreesOrTheDifferenceIsKnown) {
+    std::vector<std::pair<std::string, Bytes>> cases;
+    for (const Variant& variant : BmpVariants()) {
+        Bytes file;
+        Picture expected;
+        variant.make(&file, &expected);
+        cases.emplace_back(variant.name, file);
+    }
+    cases.emplace_back("Rle8DeltaAndEndOfLine", HandRle8File());
+    cases.emplace_back("Rle4DeltaAndAlternatingNibbles", HandRle4File());
+    // Sound-looking files that we refuse.
+    cases.emplace_back("IndexOutsideShortPalette",
+                       WithBmp([](BmpFile* b) { b->palette.resize(3), b->coloursUsed = 3; }));
+    cases.emplace_back("Rle8TopDown", WithBmp([](BmpFile* b) {
+                           b->compression = 1, b->height = -4;
+                           b->pixels = images::EncodeRle8(6, 4, [](int, int) { return 1u; });
+                       }));
+
+    char pattern[] = "/tmp/stakko-bmp-pillow-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path folder = pattern;
+    for (const auto& [name, file] : cases) {
+        FILE* out = std::fopen((folder / (name + ".bmp")).c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(std::fwrite(file.data(), 1, file.size(), out), file.size());
+        std::fclose(out);
+    }
+    const std::string command = std::string(STAKKO_SYSTEM_PYTHON) + " " + STAKKO_SOURCE_DIR +
+                                "/tests/d3dx8/pillow_bmp_reading.py " + folder.string();
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+    for (const auto& [name, file] : cases) {
+        SCOPED_TRACE(name);
+        DecodedImage ours;
+        const bool decoded = DecodeImage(file.data(), file.size(), &ours);
+        const std::string difference = Difference(decoded, ours, ReadPillowOutput(folder / (name + ".pillow")));
+        bool known = false;
+        for (const PillowDifference& listed : kPillowDiffers) known = known || listed.name == name;
+        if (known) {
+            EXPECT_NE(difference, "") << "listed as differing from Pillow, but no longer does";
+        } else {
+            EXPECT_EQ(difference, "");
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
 
 // The bases of the hostile table are themselves sound, so each refusal above is down to
 // its one change.
