@@ -1,5 +1,5 @@
 // The run log, "log.txt" in the working directory: one line per message, CR LF after
-// each. The file is opened and closed for every line, so a line is on disk as soon as
+// each, which the text-mode stream makes of the "\n" written here. The file is opened and closed for every line, so a line is on disk as soon as
 // LogMessage returns and a later crash cannot take it away.
 #include <cstdarg>
 #include <cstdio>
@@ -33,7 +33,6 @@ void Game::LogMessage(const char* format, ...) {
     va_start(arguments, format);
     std::vfprintf(file, format, arguments);
     va_end(arguments);
-    // There is no text mode here to turn "\n" into the platform's line end.
-    std::fputs("\r\n", file);
+    std::fputs("\n", file);
     std::fclose(file);
 }

@@ -3,7 +3,9 @@
 // Only the ANSI (A) entry points exist; there are no unsuffixed A/W macros, so no
 // member or function elsewhere that happens to share a name is rewritten.
 // Types keep their Windows widths (LONG and DWORD are 32 bits on 64-bit Linux too);
-// pointer-sized types (WPARAM, LPARAM, LRESULT) are pointer-sized as on Win64.
+// pointer-sized types (WPARAM, LPARAM, LRESULT) are pointer-sized as on Win64. Constants
+// carry no L suffix, which would make them 64-bit here: unsuffixed, each has the width
+// and signedness it has on the platform (int, or unsigned int from 0x80000000 up).
 #pragma once
 
 #include <cstddef>
@@ -42,7 +44,6 @@ typedef intptr_t LRESULT;
 struct HWND__;
 struct HINSTANCE__;
 struct HICON__;
-struct HCURSOR__;
 struct HBRUSH__;
 struct HMENU__;
 struct HFONT__;
@@ -51,7 +52,7 @@ typedef HWND__* HWND;
 typedef HINSTANCE__* HINSTANCE;
 typedef HINSTANCE HMODULE;
 typedef HICON__* HICON;
-typedef HCURSOR__* HCURSOR;
+typedef HICON HCURSOR;  // one type on the platform: a cursor is an icon
 typedef HBRUSH__* HBRUSH;
 typedef HMENU__* HMENU;
 typedef HFONT__* HFONT;
@@ -147,6 +148,8 @@ struct LOGFONTA {
 #define FAILED(hr) (((HRESULT)(hr)) < 0)
 
 #define MAKEINTRESOURCEA(i) ((LPSTR)((uintptr_t)((WORD)(i))))
+// On the platform IDC_ARROW follows UNICODE; code meant to build either way passes
+// MAKEINTRESOURCEA(32512) to LoadCursorA. Only the A form exists here.
 #define IDC_ARROW MAKEINTRESOURCEA(32512)
 
 // Class styles.
@@ -156,16 +159,16 @@ struct LOGFONTA {
 #define CS_CLASSDC 0x0040
 
 // Window styles.
-#define WS_OVERLAPPED 0x00000000L
-#define WS_POPUP 0x80000000L
-#define WS_CHILD 0x40000000L
-#define WS_MINIMIZE 0x20000000L
-#define WS_VISIBLE 0x10000000L
-#define WS_CAPTION 0x00C00000L
-#define WS_SYSMENU 0x00080000L
-#define WS_THICKFRAME 0x00040000L
-#define WS_MINIMIZEBOX 0x00020000L
-#define WS_MAXIMIZEBOX 0x00010000L
+#define WS_OVERLAPPED 0x00000000
+#define WS_POPUP 0x80000000
+#define WS_CHILD 0x40000000
+#define WS_MINIMIZE 0x20000000
+#define WS_VISIBLE 0x10000000
+#define WS_CAPTION 0x00C00000
+#define WS_SYSMENU 0x00080000
+#define WS_THICKFRAME 0x00040000
+#define WS_MINIMIZEBOX 0x00020000
+#define WS_MAXIMIZEBOX 0x00010000
 #define WS_OVERLAPPEDWINDOW \
     (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
 #define CW_USEDEFAULT ((int)0x80000000)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -68,4 +69,96 @@ TEST(Itoa, OtherRadixesAreUnsigned) {
     EXPECT_STREQ(itoa(255, buffer, 16), "ff");
     EXPECT_STREQ(itoa(-1, buffer, 16), "ffffffff");
     EXPECT_STREQ(itoa(5, buffer, 2), "101");
+}
+
+// The classic runtime's text mode: the program writes "\n" into a stream opened "a+" and
+// relies on CR LF reaching the file. A "b" in the mode keeps bytes as they are.
+namespace {
+
+std::string FileBytes(const char* path) {
+    std::string bytes;
+    FILE* file = fopen(path, "rb");
+    if (file == nullptr) {
+        return "<missing>";
+    }
+    char buffer[256];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) {
+        bytes.append(buffer, n);
+    }
+    fclose(file);
+    return bytes;
+}
+
+std::string ScratchPath(const char* name) {
+    return testing::TempDir() + "stakko_crt_" + name;
+}
+
+}  // namespace
+
+TEST(TextMode, WritesTurnEachNewlineIntoCrLfAndBinaryKeepsBytes) {
+    struct Case {
+        const char* mode;
+        const char* written;
+        const char* onDisk;
+    };
+    const Case cases[] = {
+        {"w", "a\nb\n", "a\r\nb\r\n"},
+        {"wt", "\n\n", "\r\n\r\n"},
+        {"w+", "x\r\n", "x\r\r\n"},  // as on the platform: an explicit CR stays
+        {"wb", "a\nb\n", "a\nb\n"},
+        {"w+b", "a\n", "a\n"},
+    };
+    const std::string path = ScratchPath("modes.txt");
+    for (const Case& c : cases) {
+        FILE* file = fopen(path.c_str(), c.mode);
+        ASSERT_NE(file, nullptr) << c.mode;
+        EXPECT_GE(fputs(c.written, file), 0) << c.mode;
+        fclose(file);
+        EXPECT_EQ(FileBytes(path.c_str()), c.onDisk) << c.mode;
+    }
+    std::remove(path.c_str());
+}
+
+TEST(TextMode, AppendPlusWritesAtTheEndLineByLineAndReadsBackNewlines) {
+    const std::string path = ScratchPath("append.txt");
+    std::remove(path.c_str());
+    for (int i = 0; i < 3; ++i) {
+        FILE* file = std::fopen(path.c_str(), "a+");
+        ASSERT_NE(file, nullptr);
+        std::fprintf(file, "\tline %d", i);
+        std::fputs("\n", file);
+        std::fclose(file);
+    }
+    EXPECT_EQ(FileBytes(path.c_str()), "\tline 0\r\n\tline 1\r\n\tline 2\r\n");
+
+    FILE* file = fopen(path.c_str(), "r");
+    ASSERT_NE(file, nullptr);
+    std::string read;
+    int c;
+    while ((c = fgetc(file)) != EOF) {
+        read.push_back(static_cast<char>(c));
+    }
+    fclose(file);
+    EXPECT_EQ(read, "\tline 0\n\tline 1\n\tline 2\n");
+    std::remove(path.c_str());
+}
+
+TEST(TextMode, ReadKeepsALoneCarriageReturn) {
+    const std::string path = ScratchPath("lone_cr.txt");
+    FILE* file = fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    fputs("a\rb\r\n\r", file);
+    fclose(file);
+    file = fopen(path.c_str(), "r");
+    ASSERT_NE(file, nullptr);
+    char buffer[16] = {};
+    size_t n = fread(buffer, 1, sizeof buffer, file);
+    fclose(file);
+    EXPECT_EQ(std::string(buffer, n), "a\rb\n\r");
+    std::remove(path.c_str());
+}
+
+TEST(TextMode, MissingFileGivesNullAsBefore) {
+    EXPECT_EQ(fopen("/nonexistent-folder/stakko/log.txt", "a+"), nullptr);
 }
