@@ -5,6 +5,7 @@
 #include <new>
 
 #include "d3d8/hooks.h"
+#include "d3d8/vertex.h"
 #include "win32/present.h"
 
 namespace d3d8 {

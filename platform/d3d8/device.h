@@ -5,15 +5,13 @@
 #include <d3d8.h>
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "d3d8/counted.h"
-#include "d3d8/fragment.h"
 #include "d3d8/pipeline.h"
 #include "d3d8/resources.h"
-#include "d3d8/setup.h"
 #include "d3d8/surface.h"
-#include "d3d8/vertex.h"
 
 namespace d3d8 {
 
@@ -29,6 +27,22 @@ public:
     HRESULT WINAPI CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow, DWORD behaviorFlags,
                                 D3DPRESENT_PARAMETERS* presentationParameters,
                                 IDirect3DDevice8** returnedDevice) override;
+};
+
+// What a draw's vertex stage made of a range of a vertex buffer, kept by the device under
+// the buffer's serial so that the next draw of the same range under the same states takes it as it is (the
+// board's cells are drawn every frame from unchanged buffers under an unchanged camera
+// and light, each with its own material). Kept only when no vertex needs clipping, so
+// that the screen vertices are all a draw needs.
+struct ProcessedVertices {
+    bool valid = false;
+    uint64_t generation = 0;  // the device's count of vertex-state changes
+    uint32_t version = 0;     // the buffer's count of writable locks
+    uint32_t first = 0;
+    uint32_t count = 0;
+    uint32_t stride = 0;
+    D3DMATERIAL8 material{};
+    std::vector<ScreenVertex> screen;
 };
 
 // The states a device holds, as set.
@@ -109,6 +123,8 @@ public:
     HWND window() const { return window_; }
     void Attach(DeviceLink* link);
     void Detach(DeviceLink* link);
+    // Drops what the device kept of a vertex buffer that is going away.
+    void ForgetProcessed(uint64_t bufferSerial) { processed_.erase(bufferSerial); }
 
 private:
     Device(Direct3D* direct3D, HWND window, const D3DPRESENT_PARAMETERS& parameters);
@@ -161,6 +177,11 @@ private:
     bool anyClipped_ = false;
     // Counts the changes of the states the vertex stage depends on but the material.
     uint64_t vertexGeneration_ = 0;
+    // What the vertex stage made of each buffer, by the buffer's serial. A buffer of
+    // another device that is drawn here leaves its entry until this device goes; past
+    // kMaxProcessed entries the cache starts again.
+    static constexpr size_t kMaxProcessed = 4096;
+    std::unordered_map<uint64_t, ProcessedVertices> processed_;
     std::vector<uint32_t> presentPixels_;  // 16-bit targets widened for Present
     DeviceLink* links_ = nullptr;
 };

@@ -5,6 +5,8 @@
 #include "d3d8/clip.h"
 #include "d3d8/device.h"
 #include "d3d8/fragment_fast.h"
+#include "d3d8/setup.h"
+#include "d3d8/vertex.h"
 #include "d3d8/vertex_fast.h"
 
 namespace d3d8 {
@@ -62,8 +64,11 @@ bool Device::PrepareDraw(UINT firstVertex, UINT vertexCount) {
     vertexSetup_.stride = static_cast<int>(stride);
 
     VertexBuffer& buffer = *state_.stream;
-    ProcessedVertices& kept = buffer.processed();
-    if (kept.valid && kept.device == this && kept.generation == vertexGeneration_ &&
+    if (processed_.size() >= kMaxProcessed && processed_.find(buffer.serial()) == processed_.end()) {
+        processed_.clear();
+    }
+    ProcessedVertices& kept = processed_[buffer.serial()];
+    if (kept.valid && kept.generation == vertexGeneration_ &&
         kept.version == buffer.version() && kept.first == firstVertex && kept.count == vertexCount &&
         kept.stride == stride && std::memcmp(&kept.material, &state_.material, sizeof(D3DMATERIAL8)) == 0) {
         screen_ = kept.screen.data();
@@ -92,7 +97,6 @@ bool Device::PrepareDraw(UINT firstVertex, UINT vertexCount) {
     anyClipped_ = codes != 0;
     if (!anyClipped_) {
         kept.valid = true;
-        kept.device = this;
         kept.generation = vertexGeneration_;
         kept.version = buffer.version();
         kept.first = firstVertex;

@@ -9,6 +9,9 @@
 #include <cmath>
 
 #include "d3d8/fragment_fast.h"
+#include "d3d8/hooks.h"
+#include "d3d8/raster.h"
+#include "d3d8/surface.h"
 
 namespace d3d8 {
 namespace {
@@ -245,15 +248,9 @@ void GeneralSpan(const PixelSetup& p, const TriangleSetup& t, int y, int xBegin,
     }
 }
 
-namespace {
-bool g_forceGeneralSpans = false;
-}
-
-void ForceGeneralSpans(bool force) { g_forceGeneralSpans = force; }
-
 TriangleFunction ChooseTriangleRoutine(const PixelSetup& p, TriangleSetup& t) {
     constexpr TriangleFunction general = WalkWithSpan<GeneralSpan>;
-    if (p.alphaTest || p.blend || g_forceGeneralSpans) return general;
+    if (p.alphaTest || p.blend || g_loopSwitches.forceGeneralSpans) return general;
     // The target has no alpha, so without alpha test or blending only colour matters.
     if (!p.textureUsed && t.flatColour) {
         t.flatPixel = p.target->StoredColour(CombineStage(p, t.diffuseArgb, t.specularArgb, 0xFFFFFFFF));

@@ -20,6 +20,8 @@
 #include <cmath>
 
 #include "d3d8/fragment_fast.h"
+#include "d3d8/raster.h"
+#include "d3d8/surface.h"
 
 // Everything from here on may use AVX2. The headers above stay on the baseline
 // instruction set: their inline functions are shared with the rest of the program, and

@@ -6,10 +6,13 @@
 // still pending are drawn against the cleared values instead of memory and every one
 // of them is written, which is what resolving the clear and then drawing would give.
 #include "d3d8/fragment_fast.h"
+#include "d3d8/raster.h"
+#include "d3d8/surface.h"
 
 #include <cmath>
 #include <cstring>
 
+#include "d3d8/hooks.h"
 namespace d3d8 {
 namespace {
 
@@ -200,16 +203,12 @@ struct Selected {
     static constexpr TriangleFunction run = WalkWithSpan<TextureSpan<false, Kind, Write, Quantised>>;
 };
 
-bool g_allowVectorSpans = true;
-
 }  // namespace
 
 bool UseVectorLoops() {
     static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-    return hasAvx2 && g_allowVectorSpans;
+    return hasAvx2 && g_loopSwitches.allowVectorLoops;
 }
-
-void AllowVectorLoops(bool allow) { g_allowVectorSpans = allow; }
 
 TriangleFunction ChooseFlatSpan(const PixelSetup& p) {
     if (UseVectorLoops()) {

@@ -22,9 +22,8 @@ TriangleFunction ChooseFlatSpanAvx2(const PixelSetup& pixel);
 TriangleFunction ChooseTextureSpanAvx2(const PixelSetup& pixel, TriangleSetup& triangle, bool modulate);
 
 // Whether the AVX2 loops (of pixels here, of vertices in vertex_fast.h) are used: when
-// the processor has AVX2, unless a test turned them off to hold the scalar loops against
-// them.
+// the processor has AVX2, unless a test turned them off (d3d8_testing.h) to hold the
+// scalar loops against them.
 bool UseVectorLoops();
-void AllowVectorLoops(bool allow);
 
 }  // namespace d3d8

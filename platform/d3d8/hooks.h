@@ -17,6 +17,13 @@ HRESULT InjectedFailure(testing::Call call, uint32_t argument);
 // The adapter's display modes, in enumeration order.
 const std::vector<D3DDISPLAYMODE>& AdapterModes();
 
+// The loop switches of d3d8_testing.h, read per draw and per triangle.
+struct LoopSwitches {
+    bool forceGeneralSpans = false;
+    bool allowVectorLoops = true;
+};
+extern LoopSwitches g_loopSwitches;
+
 // CheckDeviceFormat's answer for a depth-stencil surface of this format.
 HRESULT DepthFormatAnswer(D3DFORMAT format);
 

@@ -49,41 +49,14 @@ inline void FloorDivide(int64_t n, int64_t d, int64_t* quotient, int64_t* remain
     *remainder = r;
 }
 
-// One edge's bound on x, row by row: bound = floor(numerator / divisor), the numerator
-// growing by step each row.
-struct EdgeStepper {
-    int64_t bound;
-    int64_t remainder;  // 0 <= remainder < divisor
-    int64_t divisor;
-    int64_t boundStep;
-    int64_t remainderStep;  // 0 <= remainderStep < divisor
 
-    void Start(int64_t numerator, int64_t denominator, int64_t step) {
-        divisor = denominator;
-        FloorDivide(numerator, divisor, &bound, &remainder);
-        FloorDivide(step, divisor, &boundStep, &remainderStep);
-    }
-    // Without a branch: the carry follows the edge's slope, which a branch predictor
-    // cannot follow.
-    void Next() {
-        remainder += remainderStep;
-        const int64_t carry = remainder >= divisor ? 1 : 0;
-        bound += boundStep + carry;
-        remainder -= carry * divisor;
-    }
-};
-
-// The rows of a triangle inside a scissor rectangle, with the bounds of each row's span.
-// A triangle has one or two left edges and one or two right edges; a single one is
-// entered twice so the walk needs no branch on the count.
-struct TriangleEdges {
-    int firstRow;
-    int lastRow;  // inclusive; firstRow > lastRow when nothing is covered
-    int clipLeft;
-    int clipRight;  // exclusive
-    EdgeStepper left[2];
-    EdgeStepper right[2];
-};
+// Starts stepper at bound floor(numerator / denominator), moving by step / denominator a
+// row.
+inline void StartEdge(EdgeStepper* stepper, int64_t numerator, int64_t denominator, int64_t step) {
+    stepper->divisor = denominator;
+    FloorDivide(numerator, denominator, &stepper->bound, &stepper->remainder);
+    FloorDivide(step, denominator, &stepper->boundStep, &stepper->remainderStep);
+}
 
 // Sets up the walk of the triangle (x[i], y[i]) (fixed point) inside clip. Requires a
 // clockwise triangle, area2 > 0. False when no row of the triangle lies inside clip.
@@ -133,11 +106,11 @@ inline bool SetupEdges(const int32_t x[3], const int32_t y[3], const PixelRect& 
         if (dy < 0) {
             // -dy*scale*x + value >= minimum  <=>  x >= (minimum - value) / divisor, rounded up.
             const int64_t divisor = -dy * kSubPixelScale;
-            edges->left[leftCount++].Start(minimum - value + divisor - 1, divisor, -dx * kSubPixelScale);
+            StartEdge(&edges->left[leftCount++], minimum - value + divisor - 1, divisor, -dx * kSubPixelScale);
         } else {
             // x <= (value - minimum) / divisor, rounded down.
             const int64_t divisor = dy * kSubPixelScale;
-            edges->right[rightCount++].Start(value - minimum, divisor, dx * kSubPixelScale);
+            StartEdge(&edges->right[rightCount++], value - minimum, divisor, dx * kSubPixelScale);
         }
     }
     if (leftCount == 0 || rightCount == 0) {  // only for degenerate input
@@ -165,6 +138,12 @@ inline void WalkEdges(TriangleEdges& edges, Span&& span) {
         edges.right[0].Next();
         edges.right[1].Next();
     }
+}
+
+// The walk with span inlined into it.
+template <SpanFunction Span>
+void WalkWithSpan(const PixelSetup& pixel, const TriangleSetup& triangle, TriangleEdges& edges) {
+    WalkEdges(edges, [&](int y, int xBegin, int xEnd) { Span(pixel, triangle, y, xBegin, xEnd); });
 }
 
 }  // namespace d3d8

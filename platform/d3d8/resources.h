@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "d3d8/counted.h"
+#include "d3d8/pipeline.h"
 #include "d3d8/surface.h"
-#include "d3d8/vertex.h"
 
 namespace d3d8 {
 
@@ -60,12 +60,15 @@ public:
     UINT length() const { return length_; }
     // Counts the locks that could write: what was processed from an older version is stale.
     uint32_t version() const { return version_; }
-    ProcessedVertices& processed() { return processed_; }
+    // Unique in the process, never reused by a later buffer at the same address: the key
+    // under which a device keeps what it processed of this buffer.
+    uint64_t serial() const { return serial_; }
 
 private:
     VertexBuffer(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
+    ~VertexBuffer() override;
     uint32_t version_ = 0;
-    ProcessedVertices processed_;
+    uint64_t serial_;
     AlignedStorage bytes_;
     UINT length_;
     DWORD usage_;
@@ -96,14 +99,6 @@ private:
     int locks_ = 0;
 };
 
-// What the pixel stage needs of a texture: its top level as 0xAARRGGBB texels.
-struct TextureView {
-    const uint32_t* texels = nullptr;
-    int width = 0;
-    int height = 0;
-    int pitch = 0;         // in texels
-    uint32_t alphaOr = 0;  // 0xFF000000 for formats without alpha, which read as opaque
-};
 
 class Texture final : public Resource<IDirect3DTexture8> {
 public:

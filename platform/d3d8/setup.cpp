@@ -7,6 +7,7 @@
 #include <cmath>
 #include <utility>
 
+#include "d3d8/fragment.h"
 #include "d3d8/raster.h"
 
 namespace d3d8 {

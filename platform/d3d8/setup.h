@@ -7,18 +7,9 @@
 
 #include <cstdint>
 
-#include "d3d8/fragment.h"
 #include "d3d8/pipeline.h"
 
 namespace d3d8 {
-
-// The viewport as the divide needs it:
-//   Xs = X + (1 + x/w) * Width/2,  Ys = Y + (1 - y/w) * Height/2,  Zs = MinZ + z/w * (MaxZ - MinZ).
-struct ViewportMap {
-    float centreX, centreY;  // X + Width/2, Y + Height/2
-    float halfWidth, halfHeight;
-    float minZ, rangeZ;
-};
 
 ViewportMap MakeViewportMap(const D3DVIEWPORT8& viewport);
 

@@ -34,6 +34,8 @@ Controls& TheControls() {
 
 }  // namespace
 
+LoopSwitches g_loopSwitches;
+
 int& LiveObjects() {
     static int count = 0;
     return count;
@@ -64,7 +66,10 @@ HRESULT DepthFormatAnswer(D3DFORMAT format) {
 
 namespace testing {
 
-void Reset() { TheControls() = Controls(); }
+void Reset() {
+    TheControls() = Controls();
+    g_loopSwitches = LoopSwitches();
+}
 
 void SetAdapterModes(const std::vector<D3DDISPLAYMODE>& modes) { TheControls().modes = modes; }
 
@@ -73,6 +78,10 @@ void SetDepthFormatResult(D3DFORMAT depthFormat, HRESULT result) {
 }
 
 void SetFailHook(FailHook hook) { TheControls().failHook = std::move(hook); }
+
+void ForceGeneralSpans(bool force) { g_loopSwitches.forceGeneralSpans = force; }
+
+void AllowVectorLoops(bool allow) { g_loopSwitches.allowVectorLoops = allow; }
 
 int LiveObjectCount() { return LiveObjects(); }
 

@@ -2,7 +2,6 @@
 // platform/d3d8.
 #pragma once
 
-#include "d3d8/setup.h"
 #include "d3d8/vertex.h"
 
 namespace d3d8 {

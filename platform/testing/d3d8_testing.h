@@ -1,5 +1,5 @@
-// Test-only controls of the software Direct3D 8 layer: what the adapter reports, and
-// which calls fail. Not on the system's include path; tests include it directly.
+// Test-only controls of the software Direct3D 8 layer: what the adapter reports, which
+// calls fail, and which of its loops draw. Not on the system's include path; tests include it directly.
 // Every setting holds for the whole process until Reset().
 #pragma once
 
@@ -12,7 +12,7 @@
 namespace d3d8::testing {
 
 // Back to the defaults: the standard mode list, every depth format accepted that the
-// device supports, no failure hook.
+// device supports, no failure hook, the loops the device would choose itself.
 void Reset();
 
 // The adapter's display-mode list, in enumeration order.
@@ -45,6 +45,13 @@ enum class Call {
 // to remove the hook.
 using FailHook = std::function<HRESULT(Call call, uint32_t argument)>;
 void SetFailHook(FailHook hook);
+
+// The switches that hold the device's fast loops against its plain ones. While general
+// spans are forced, every triangle is drawn by the per-pixel loop that the specialised
+// span loops must match; while vector loops are not allowed, the eight-at-a-time loops
+// of pixels and of vertices stay unused even where the processor has AVX2.
+void ForceGeneralSpans(bool force);
+void AllowVectorLoops(bool allow);
 
 // Objects of the layer alive now (Direct3D objects, devices, buffers, textures), for
 // leak and release-order tests.

@@ -1,8 +1,6 @@
 // device_fixture.cpp: the shared fixture of the device tests.
 #include "d3d8/device_fixture.h"
 
-#include "d3d8/fragment_fast.h"
-
 namespace d3d8test {
 namespace {
 
@@ -48,8 +46,6 @@ void DeviceTest::SetUp() {
 
 void DeviceTest::TearDown() {
     ReleaseDevice();
-    d3d8::ForceGeneralSpans(false);
-    d3d8::AllowVectorLoops(true);
     d3d8::testing::Reset();
     EXPECT_EQ(d3d8::testing::LiveObjectCount(), liveAtStart_) << "objects of the layer leaked";
 }

@@ -625,6 +625,47 @@ TEST_F(Pipeline, KeptVerticesFollowEveryChange) {
     buffer->Release();
 }
 
+// What a device kept of a buffer is its own: a buffer that outlives its device and is
+// drawn by a new one (very likely made at the old one's address, after the same number
+// of state changes) is processed again under the new device's states.
+TEST_F(Pipeline, KeptVerticesNeverServeANewDevice) {
+    IDirect3DVertexBuffer8* buffer = nullptr;
+    auto draw = [&](IDirect3DDevice8* device, float shiftPixels) {
+        device->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);
+        const D3DCOLORVALUE red = {1, 0, 0, 1};
+        const D3DCOLORVALUE none = {0, 0, 0, 0};
+        D3DMATERIAL8 m{none, red, none, none, 0.0f};
+        device->SetMaterial(&m);
+        D3DMATRIX shift{};
+        shift._11 = shift._22 = shift._33 = shift._44 = 1.0f;
+        shift._41 = 0.5f * shiftPixels;  // a clip-space unit is two pixels of a 4-pixel target
+        device->SetTransform(D3DTS_WORLD, &shift);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        device->BeginScene();
+        device->SetStreamSource(0, buffer, sizeof(LitVertex));
+        device->SetVertexShader(d3d8test::kLitFvf);
+        EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2), D3D_OK);
+        device->EndScene();
+        device->SetStreamSource(0, nullptr, 0);
+        return Picture({{0, '.'}, {0xFF0000, 'R'}});
+    };
+    ASSERT_NE(Make(4, 4), nullptr);
+    ASSERT_EQ(
+        device_->CreateVertexBuffer(6 * sizeof(LitVertex), 0, d3d8test::kLitFvf, D3DPOOL_DEFAULT, &buffer),
+        D3D_OK);
+    auto at = [&](float px, float py) { return LitVertex{ClipX(px), ClipY(py), 0.5f, 0, 0, -1, 0, 0}; };
+    const LitVertex quad[6] = {at(0, 0), at(2, 0), at(2, 4), at(0, 0), at(2, 4), at(0, 4)};
+    BYTE* data = nullptr;
+    buffer->Lock(0, 0, &data, 0);
+    std::memcpy(data, quad, sizeof(quad));
+    buffer->Unlock();
+    EXPECT_EQ(draw(device_, 0), Rows({"RR..", "RR..", "RR..", "RR.."}));
+    ReleaseDevice();
+    ASSERT_NE(Make(4, 4), nullptr);
+    EXPECT_EQ(draw(device_, 1), Rows({".RR.", ".RR.", ".RR.", ".RR."}));
+    buffer->Release();
+}
+
 // --- Present ---
 
 TEST_F(Pipeline, PresentShowsTheBackBufferAndStretchesToTheWindow) {
@@ -723,8 +764,8 @@ TEST_F(Pipeline, SpecialisedSpansMatchTheGeneralOne) {
                          " scene " + std::to_string(scene));
             std::vector<uint32_t> images[3];
             for (int pass = 0; pass < 3; ++pass) {
-                d3d8::ForceGeneralSpans(pass == 0);
-                d3d8::AllowVectorLoops(pass == 2);
+                d3d8::testing::ForceGeneralSpans(pass == 0);
+                d3d8::testing::AllowVectorLoops(pass == 2);
                 std::mt19937 r(1000 + scene);
                 std::uniform_real_distribution<float> position(-6.0f, 22.0f), depth(0.05f, 0.95f),
                     coordinate(-3.0f, 3.0f);
