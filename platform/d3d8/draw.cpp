@@ -68,9 +68,9 @@ bool Device::PrepareDraw(UINT firstVertex, UINT vertexCount) {
         processed_.clear();
     }
     ProcessedVertices& kept = processed_[buffer.serial()];
-    if (kept.valid && kept.generation == vertexGeneration_ &&
-        kept.version == buffer.version() && kept.first == firstVertex && kept.count == vertexCount &&
-        kept.stride == stride && std::memcmp(&kept.material, &state_.material, sizeof(D3DMATERIAL8)) == 0) {
+    if (kept.valid && kept.generation == vertexGeneration_ && kept.version == buffer.version() &&
+        kept.first == firstVertex && kept.count == vertexCount && kept.stride == stride &&
+        std::memcmp(&kept.material, &state_.material, sizeof(D3DMATERIAL8)) == 0) {
         screen_ = kept.screen.data();
         anyClipped_ = false;
         return true;

@@ -49,7 +49,6 @@ inline void FloorDivide(int64_t n, int64_t d, int64_t* quotient, int64_t* remain
     *remainder = r;
 }
 
-
 // Starts stepper at bound floor(numerator / denominator), moving by step / denominator a
 // row.
 inline void StartEdge(EdgeStepper* stepper, int64_t numerator, int64_t denominator, int64_t step) {
@@ -106,7 +105,8 @@ inline bool SetupEdges(const int32_t x[3], const int32_t y[3], const PixelRect& 
         if (dy < 0) {
             // -dy*scale*x + value >= minimum  <=>  x >= (minimum - value) / divisor, rounded up.
             const int64_t divisor = -dy * kSubPixelScale;
-            StartEdge(&edges->left[leftCount++], minimum - value + divisor - 1, divisor, -dx * kSubPixelScale);
+            StartEdge(&edges->left[leftCount++], minimum - value + divisor - 1, divisor,
+                      -dx * kSubPixelScale);
         } else {
             // x <= (value - minimum) / divisor, rounded down.
             const int64_t divisor = dy * kSubPixelScale;

@@ -99,7 +99,6 @@ private:
     int locks_ = 0;
 };
 
-
 class Texture final : public Resource<IDirect3DTexture8> {
 public:
     // Levels 0 means the whole chain down to 1 by 1.
