@@ -5,12 +5,13 @@
 #   make test-sanitize   the test suite built with AddressSanitizer and UBSan (build-sanitize/)
 #   make bench           the benchmarks; the table on stdout, JSON in build/bench.json
 #   make fuzz            the image fuzzer for FUZZ_SECONDS (default 60), with clang (build-fuzz/)
+#   make package         the Debian package, build/stakko_<version>_amd64.deb (CPack)
 
 BUILD_DIR := build
 RUN_DIR := run
 JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 
-.PHONY: all build run test clean deps test-sanitize bench fuzz
+.PHONY: all build run test clean deps test-sanitize bench fuzz package
 
 all: build
 
@@ -58,6 +59,12 @@ FUZZ_SECONDS ?= 60
 fuzz:
 	@scripts/install-deps.sh
 	tests/d3dx8/fuzz/run_image_fuzzer.sh $(FUZZ_SECONDS) $(CURDIR)/build-fuzz
+
+# The install rules of packaging/install.cmake, staged and packed by CPack.
+package:
+	@scripts/install-deps.sh
+	@$(MAKE) --no-print-directory build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD_DIR) $(RUN_DIR) $(SANITIZE_DIR) build-fuzz

@@ -11,6 +11,9 @@ packages=(
   clang libclang-rt-14-dev valgrind
   # Pillow reads the BMP test files a second time, independently of our decoder.
   python3-pil
+  # The Debian package (dpkg-shlibdeps computes its Depends), and the install and
+  # package tests' checks of it.
+  dpkg-dev lintian desktop-file-utils appstream groff-base
 )
 
 missing=()

@@ -1,0 +1,235 @@
+#!/usr/bin/env bash
+# The program installed as a user installs it, and started as the menu starts it:
+#   install_test.sh BINARY_DIR SOURCE_DIR VERSION APP_ID
+# `cmake --install` into a scratch prefix (with a space in its path: any prefix must work)
+# installs exactly the expected files, and they validate. Then the desktop entry's Exec
+# line, run from a fresh home folder on an X server of the test's own, opens the window
+# with the backdrop, ends on the release of Esc, and leaves log.txt with the statistics
+# in the state folder and nothing else anywhere in the home folder:
+#   1. XDG_STATE_HOME unset: the state folder is ~/.local/state/stakko;
+#   2. XDG_STATE_HOME set: the state folder is $XDG_STATE_HOME/stakko;
+#   3. `stakko` in a terminal, through a link on PATH, with a relative XDG_STATE_HOME
+#      (ignored): the folder of run 1, where the player has put a picture of their own,
+#      which is kept and shown;
+#   4. with neither HOME nor XDG_STATE_HOME, the launcher says so and starts nothing.
+set -euo pipefail
+
+binary_dir=$(realpath "$1")
+source_dir=$(realpath "$2")
+version=$3
+app_id=$4
+program=/nonexistent  # window_session.sh's own start_program is not used here
+. "$source_dir/tests/app/window_session.sh"
+
+for tool in desktop-file-validate appstreamcli groff import compare convert identify; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps.sh installs it)"
+done
+
+# The launcher's output, as well as the program's files.
+out=""
+fail() {
+  echo "FAIL: $*" >&2
+  for f in "$out.stdout" "$out.stderr" "$work/run/log.txt"; do
+    [ -n "$out" ] && [ -f "$f" ] && { echo "--- $f" >&2; cat -A "$f" >&2; }
+  done
+  exit 1
+}
+
+prefix="$work/pre fix"
+cmake --install "$binary_dir" --prefix "$prefix" >"$work/install.log" 2>&1 ||
+  { cat "$work/install.log" >&2; fail "cmake --install failed"; }
+
+# --- The installed files: these and no others (no tests, no benchmarks) ------------------
+sizes=(16 22 24 32 48 64 128 256)
+expected=(
+  games/stakko
+  lib/games/stakko/stakko
+  bin/stakko-snapshot
+  share/stakko/bluewindow.bmp
+  "share/applications/$app_id.desktop"
+  "share/metainfo/$app_id.metainfo.xml"
+  share/man/man6/stakko.6.gz
+  share/man/man1/stakko-snapshot.1.gz
+  share/doc/stakko/copyright
+  share/doc/stakko/changelog.gz
+)
+for size in "${sizes[@]}"; do
+  expected+=("share/icons/hicolor/${size}x${size}/apps/$app_id.png")
+done
+actual=$(cd "$prefix" && find . \( -type f -o -type l \) -printf '%P\n' | LC_ALL=C sort)
+wanted=$(printf '%s\n' "${expected[@]}" | LC_ALL=C sort)
+[ "$actual" = "$wanted" ] ||
+  fail "the installed files differ from the expected ones:"$'\n'"$(diff <(echo "$wanted") <(echo "$actual") || true)"
+for f in games/stakko lib/games/stakko/stakko bin/stakko-snapshot; do
+  [ -x "$prefix/$f" ] || fail "$f is not executable"
+done
+cmp -s "$prefix/share/stakko/bluewindow.bmp" "$source_dir/assets/bluewindow.bmp" ||
+  fail "the installed backdrop is not assets/bluewindow.bmp"
+
+# --- They validate, and carry the one version ----------------------------------------------
+desktop=$prefix/share/applications/$app_id.desktop
+metainfo=$prefix/share/metainfo/$app_id.metainfo.xml
+desktop-file-validate "$desktop" >"$work/validate.log" 2>&1 && [ ! -s "$work/validate.log" ] ||
+  fail "desktop-file-validate: $(cat "$work/validate.log")"
+appstreamcli validate --no-net "$metainfo" >"$work/validate.log" 2>&1 ||
+  fail "appstreamcli validate: $(cat "$work/validate.log")"
+grep -qx "Icon=$app_id" "$desktop" || fail "the desktop entry's icon is not $app_id"
+grep -q "<id>$app_id</id>" "$metainfo" || fail "the metadata's ID is not $app_id"
+grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
+  fail "the metadata does not launch $app_id.desktop"
+grep -q "<release version=\"$version\" date=\"[0-9]\{4\}-[0-9][0-9]-[0-9][0-9]\"" "$metainfo" ||
+  fail "the metadata has no release entry for $version"
+grep -q "<image>https://[^<]*/docs/screen.png</image>" "$metainfo" ||
+  fail "the metadata's screenshot is not the README's docs/screen.png"
+for page in man6/stakko.6.gz man1/stakko-snapshot.1.gz; do
+  zcat "$prefix/share/man/$page" >"$work/page"
+  grep -q "^\.TH .* \"stakko $version\"" "$work/page" || fail "$page does not carry version $version"
+  warnings=$(groff -man -ww -z -Tutf8 "$work/page" 2>&1)
+  [ -z "$warnings" ] || fail "$page: $warnings"
+done
+# The backdrop's path in the manual page is where it was installed.
+zcat "$prefix/share/man/man6/stakko.6.gz" | groff -man -Tutf8 2>/dev/null | col -b |
+  grep -qF "$prefix/share/stakko/bluewindow.bmp" || fail "stakko(6) does not name the installed backdrop"
+zcat "$prefix/share/doc/stakko/changelog.gz" | head -n 1 | grep -q "^stakko ($version) " ||
+  fail "the changelog's entry is not for $version"
+# The copyright file is LICENSE in Debian's format.
+copyright=$prefix/share/doc/stakko/copyright
+head -n 1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' ||
+  fail "the copyright file is not in the machine-readable format"
+grep -qx "Copyright: 2026 The Stakko developers" "$copyright" || fail "the copyright file names no holder"
+diff <(sed -n '/^ Permission is hereby granted/,$p' "$copyright" | sed 's/^ \.$//; s/^ //') \
+     <(sed -n '/^Permission is hereby granted/,$p' "$source_dir/LICENSE") >/dev/null ||
+  fail "the licence in the copyright file is not LICENSE's"
+for size in "${sizes[@]}"; do
+  icon=$prefix/share/icons/hicolor/${size}x${size}/apps/$app_id.png
+  [ "$(identify -format '%m %wx%h' "$icon")" = "PNG ${size}x${size}" ] || fail "the ${size} pixel icon is $(identify "$icon")"
+done
+colours=$(identify -format '%k' "$prefix/share/icons/hicolor/256x256/apps/$app_id.png")
+[ "$colours" -ge 8 ] || fail "the icon has only $colours colours: it is no picture of the board"
+
+# --- Started as the menu starts it -----------------------------------------------------------
+
+# The Exec line, split as the desktop entry specification splits it (double quotes, no
+# field codes here); it must name the installed launcher.
+exec_line=$(sed -n 's/^Exec=//p' "$desktop")
+eval "set -- $exec_line"
+entry=("$@")
+[ "${#entry[@]}" -eq 1 ] && [ "${entry[0]}" = "$prefix/games/stakko" ] ||
+  fail "the desktop entry runs \"$exec_line\", not the installed launcher"
+
+start_xvfb
+# The screen the window must show: the installed snapshot tool with the installed backdrop.
+mkdir "$work/snap"
+cp "$prefix/share/stakko/bluewindow.bmp" "$work/snap/"
+(cd "$work/snap" && "$prefix/bin/stakko-snapshot" --seed 1 --out snapshot.png >/dev/null) ||
+  fail "the installed stakko-snapshot failed"
+# The board is seeded from the clock, so the comparison leaves out its rectangle.
+masked() { convert "$1" -fill magenta -draw 'rectangle 30,66 254,348' "$2"; }
+masked "$work/snap/snapshot.png" "$work/snapshot-masked.png"
+
+runs=0
+# launch HOME COMMAND...: COMMAND in HOME as the session starts it, XDG_STATE_HOME and
+# HOME as the caller put them in `launch_env`.
+launch() {
+  local home=$1
+  shift
+  runs=$((runs + 1))
+  out=$work/launch.$runs
+  ( cd "$home" && exec env -u XDG_STATE_HOME "${launch_env[@]}" "$@" >"$out.stdout" 2>"$out.stderr" ) &
+  app_pid=$!
+}
+
+# shows_backdrop: the window matches the snapshot outside the board.
+shows_backdrop() {
+  import -window "$window" "$work/window.png" 2>/dev/null || fail "cannot take a screenshot"
+  masked "$work/window.png" "$work/window-masked.png"
+  local diff
+  diff=$(compare -metric AE -fuzz 12% "$work/window-masked.png" "$work/snapshot-masked.png" null: 2>&1 || true)
+  [ "${diff%%.*}" -le 300 ] || fail "run $runs: $diff pixels outside the board differ from the snapshot"
+}
+
+# ends_on_esc_release STATE_DIR: held, Esc does nothing; released, the program ends well
+# and its log in STATE_DIR holds the statistics.
+ends_on_esc_release() {
+  xdotool keydown --window "$window" Escape
+  sleep 0.8
+  running || { xdotool keyup --window "$window" Escape; fail "run $runs: the program ended while Esc was held"; }
+  xdotool keyup --window "$window" Escape
+  wait_for_exit 10
+  [ "$status" -eq 0 ] || fail "run $runs: exit code $status"
+  # check_full_run_log reads $work/run/log.txt.
+  rm -rf "$work/run"
+  ln -s "$1" "$work/run"
+  check_full_run_log
+}
+
+# folder_holds DIR ENTRY...: DIR holds exactly these (relative paths, folders included).
+folder_holds() {
+  local dir=$1
+  shift
+  local have want
+  have=$(cd "$dir" && find . -mindepth 1 -printf '%P\n' | LC_ALL=C sort)
+  want=$( ([ $# -eq 0 ] || printf '%s\n' "$@") | LC_ALL=C sort)
+  [ "$have" = "$want" ] || fail "run $runs: $dir holds"$'\n'"$have"$'\n'"instead of"$'\n'"$want"
+}
+
+# 1. XDG_STATE_HOME unset.
+home1=$work/home1
+mkdir "$home1"
+launch_env=(HOME="$home1")
+launch "$home1" "${entry[@]}"
+wait_for_window
+state1=$home1/.local/state/stakko
+cmp -s "$state1/bluewindow.bmp" "$prefix/share/stakko/bluewindow.bmp" ||
+  fail "run 1: the state folder did not get the installed backdrop"
+[ "$(stat -c %a "$state1")" = 700 ] || fail "run 1: the state folder is open to others ($(stat -c %a "$state1"))"
+sleep 0.5
+shows_backdrop
+ends_on_esc_release "$state1"
+folder_holds "$home1" .local .local/state .local/state/stakko \
+  .local/state/stakko/bluewindow.bmp .local/state/stakko/log.txt
+
+# 2. XDG_STATE_HOME set; the home folder stays empty.
+home2=$work/home2
+mkdir "$home2"
+launch_env=(HOME="$home2" XDG_STATE_HOME="$work/xdg state")
+launch "$home2" "${entry[@]}"
+wait_for_window
+sleep 0.5
+shows_backdrop
+ends_on_esc_release "$work/xdg state/stakko"
+folder_holds "$home2"
+folder_holds "$work/xdg state" stakko stakko/bluewindow.bmp stakko/log.txt
+
+# 3. The player's own backdrop, plain red, in the folder of run 1; `stakko` typed in a
+#    terminal through a link in ~/bin.
+convert -size 64x64 xc:'rgb(220,20,20)' -type truecolor BMP3:"$state1/bluewindow.bmp"
+cp "$state1/bluewindow.bmp" "$work/own.bmp"
+mkdir "$home1/bin"
+ln -s "$prefix/games/stakko" "$home1/bin/stakko"
+launch_env=(HOME="$home1" XDG_STATE_HOME=state PATH="$home1/bin:$PATH")
+launch "$home1" stakko
+wait_for_window
+sleep 0.5
+import -window "$window" "$work/window.png" 2>/dev/null || fail "cannot take a screenshot"
+# A corner of the backdrop, clear of the board and the panel.
+for at in 10,355 375,355; do
+  rgb=$(convert "$work/window.png" -format "%[fx:int(255*p{$at}.r)] %[fx:int(255*p{$at}.g)] %[fx:int(255*p{$at}.b)]" info:)
+  read -r r g b <<<"$rgb"
+  [ "$r" -ge 150 ] && [ "$g" -le 90 ] && [ "$b" -le 90 ] ||
+    fail "run 3: the backdrop at $at is rgb($r,$g,$b), not the player's red picture"
+done
+ends_on_esc_release "$state1"
+cmp -s "$state1/bluewindow.bmp" "$work/own.bmp" || fail "run 3: the player's own bluewindow.bmp was replaced"
+folder_holds "$home1" bin bin/stakko .local .local/state .local/state/stakko \
+  .local/state/stakko/bluewindow.bmp .local/state/stakko/log.txt
+
+# 4. Nowhere to keep the log: a message, exit code 1, no program.
+runs=$((runs + 1))
+out=$work/launch.$runs
+status=0
+(cd "$work" && env -u HOME -u XDG_STATE_HOME timeout 20 "${entry[@]}" >"$out.stdout" 2>"$out.stderr") || status=$?
+[ "$status" -eq 1 ] || fail "run 4: with neither HOME nor XDG_STATE_HOME the launcher exited with $status"
+grep -q "^stakko: .*HOME" "$out.stderr" || fail "run 4: the launcher did not say why it cannot start"
+
+echo "install test passed: $(echo "$actual" | wc -l) files under the prefix; $runs starts"
