@@ -14,8 +14,13 @@ namespace win32::testing {
 
 enum class Backend { Sdl, Offscreen };
 
-// Chooses the backend for windows created from now on. The default is Sdl.
+// Chooses the backend for windows created from now on. Otherwise the first window made
+// chooses it from STAKKO_WINDOW_BACKEND (Sdl unless it says offscreen).
 void UseBackend(Backend backend);
+
+// Forgets the choice: the next window made reads STAKKO_WINDOW_BACKEND again, as the
+// first window of a process does.
+void UseBackendFromEnvironment();
 
 // Fixes timeGetTime at ms until ClearTime(); AdvanceTime moves a fixed clock on.
 void SetTime(DWORD ms);
@@ -59,6 +64,7 @@ struct WindowInfo {
     WNDPROC procedure;
     HINSTANCE instance;
     HCURSOR cursor;
+    std::string backend;  // "sdl" or "offscreen"
 };
 bool GetWindowInfo(HWND window, WindowInfo* info);
 

@@ -1,5 +1,6 @@
-// The offscreen backend: windows without a display, for tests and tools. Input comes
-// from the testing controls, and each window keeps the last frame it was given.
+// The offscreen backend: windows without a display, for the tools and the tests, chosen
+// with STAKKO_WINDOW_BACKEND=offscreen. Input comes from the host (host/offscreen_host.h)
+// or the testing controls, and each window keeps the last frame it was given.
 #include <windows.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "host/offscreen_host.h"
 #include "testing/win32_testing.h"
 #include "win32/native_window.h"
 #include "win32/pacing.h"
@@ -28,7 +30,8 @@ struct InjectedEvent {
 
 struct OffscreenState {
     std::vector<InjectedEvent> pending;
-    std::function<void(HWND, int)> presentHook;
+    std::function<void(HWND, int)> presentHook;        // the tests'
+    std::function<void(const host::Frame&)> hostHook;  // the host's
     int presentCount = 0;
     int refreshHz = 0;  // 0: never wait
     RefreshClock clock;
@@ -78,8 +81,13 @@ public:
             state.clock.WaitForNextRefresh(state.refreshHz);
         }
         int count = ++state.presentCount;
-        if (state.presentHook) {
+        ++framesShown_;
+        if (state.hostHook) {
             // A copy: the hook may replace itself.
+            auto hook = state.hostHook;
+            hook(host::Frame{window_, framesShown_, frame_.data(), frameWidth_, frameHeight_});
+        }
+        if (state.presentHook) {
             auto hook = state.presentHook;
             hook(window_, count);
         }
@@ -92,6 +100,7 @@ public:
     int frameHeight_ = 0;
     bool hasFrame_ = false;
     bool lastAskedToWait_ = false;
+    int framesShown_ = 0;
 };
 
 std::unique_ptr<NativeWindow> CreateOffscreenWindow(HWND window, const char*, int, int, int, int) {
@@ -135,6 +144,17 @@ const Backend& OffscreenBackend() {
                                     OffscreenLastWindowDestroyed};
     return backend;
 }
+
+namespace host {
+
+void SetPresentHook(std::function<void(const Frame& frame)> hook) { TheState().hostHook = std::move(hook); }
+
+void TypeKey(HWND window, UINT virtualKey) {
+    Inject({InjectedEvent::Kind::KeyDown, window, virtualKey, false, 0, 0});
+    Inject({InjectedEvent::Kind::KeyUp, window, virtualKey, false, 0, 0});
+}
+
+}  // namespace host
 
 namespace testing {
 

@@ -1,21 +1,20 @@
-// The multimedia timer: milliseconds since boot in 32 bits, and the fixed clock tests set.
+// The multimedia timer: milliseconds since boot in 32 bits. A host or a test may hold it
+// at a value, and let it run on from there.
 #include <mmsystem.h>
 
 #include <time.h>
 
+#include "host/offscreen_host.h"
 #include "testing/win32_testing.h"
 
 namespace {
 
 bool g_fixed = false;
 DWORD g_fixedTime = 0;
+// Added to the machine's clock while it runs: non-zero once a held clock runs on.
+DWORD g_offset = 0;
 
-}  // namespace
-
-DWORD WINAPI timeGetTime(void) {
-    if (g_fixed) {
-        return g_fixedTime;
-    }
+DWORD MachineTime() {
     // Boot time rather than monotonic time: it goes on counting while the machine sleeps,
     // as the platform's tick count does.
     struct timespec now = {};
@@ -24,12 +23,34 @@ DWORD WINAPI timeGetTime(void) {
     return static_cast<DWORD>(ms);  // wraps every 2^32 ms, as callers expect
 }
 
-namespace win32::testing {
+}  // namespace
 
-void SetTime(DWORD ms) {
+DWORD WINAPI timeGetTime(void) {
+    if (g_fixed) {
+        return g_fixedTime;
+    }
+    return MachineTime() + g_offset;
+}
+
+namespace win32::host {
+
+void HoldClock(DWORD ms) {
     g_fixed = true;
     g_fixedTime = ms;
 }
+
+void RunClock() {
+    if (g_fixed) {
+        g_offset = g_fixedTime - MachineTime();
+        g_fixed = false;
+    }
+}
+
+}  // namespace win32::host
+
+namespace win32::testing {
+
+void SetTime(DWORD ms) { host::HoldClock(ms); }
 
 void AdvanceTime(DWORD ms) {
     if (!g_fixed) {
@@ -38,6 +59,9 @@ void AdvanceTime(DWORD ms) {
     g_fixedTime += ms;
 }
 
-void ClearTime() { g_fixed = false; }
+void ClearTime() {
+    g_fixed = false;
+    g_offset = 0;
+}
 
 }  // namespace win32::testing

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -25,6 +28,23 @@ const int kFrameSide = 8;
 const int kFrameTop = 31;
 
 bool HasFrame(DWORD style) { return (style & (WS_CAPTION | WS_THICKFRAME)) != 0; }
+
+// The backend named in the environment, read when the first window is made, as SDL reads
+// SDL_VIDEODRIVER: the desktop unless offscreen is asked for by name. A name we do not
+// know is said on stderr, and no window is made.
+const Backend* BackendFromEnvironment() {
+    const char* name = std::getenv("STAKKO_WINDOW_BACKEND");
+    if (name == nullptr || name[0] == '\0' || std::strcmp(name, "sdl") == 0) {
+        return &SdlBackend();
+    }
+    if (std::strcmp(name, "offscreen") == 0) {
+        return &OffscreenBackend();
+    }
+    std::fprintf(
+        stderr, "cannot open a window: STAKKO_WINDOW_BACKEND=%s names no window backend (sdl or offscreen)\n",
+        name);
+    return nullptr;
+}
 
 }  // namespace
 
@@ -100,6 +120,8 @@ void UseBackend(Backend backend) {
     TheState().backend = backend == Backend::Offscreen ? &OffscreenBackend() : &SdlBackend();
 }
 
+void UseBackendFromEnvironment() { TheState().backend = nullptr; }
+
 bool GetWindowInfo(HWND window, WindowInfo* info) {
     Window* record = Find(window);
     if (record == nullptr || info == nullptr) {
@@ -117,6 +139,7 @@ bool GetWindowInfo(HWND window, WindowInfo* info) {
     info->procedure = record->procedure;
     info->instance = record->windowClass->instance;
     info->cursor = record->windowClass->record.hCursor;
+    info->backend = record->backend->name;
     return true;
 }
 
@@ -161,7 +184,10 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     }
 
     if (state.backend == nullptr) {
-        state.backend = &win32::SdlBackend();
+        state.backend = win32::BackendFromEnvironment();
+        if (state.backend == nullptr) {
+            return nullptr;
+        }
     }
     const win32::Backend* backend = state.backend;
 

@@ -11,10 +11,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
-#include "common/offscreen_game.h"
-#include "game/Game.h"
+#include "common/run_offscreen.h"
 
 namespace fs = std::filesystem;
 
@@ -39,37 +39,41 @@ TEST(LongRun, HundredThousandFramesKeepMemoryFlat) {
     fs::path previous = fs::current_path();
     fs::current_path(dir);
 
-    {
-        OffscreenGame session;
-        ASSERT_TRUE(session.Start(true, 1));
-        for (int frame = 0; frame < 2000; ++frame) {
-            session.game->Render();
+    // The program itself for 100,000 frames; each check is made as its frame is shown.
+    long warm = 0;
+    long highest = 0;
+    OffscreenRun run;
+    run.seeded = true;
+    run.seed = 1;
+    run.frames = 100000;
+    run.onFrame = [&](const win32::host::Frame& frame) {
+        if (frame.number == 2000) {
+            warm = ResidentKilobytes();
+            highest = warm;
+        } else if (frame.number > 2000 && frame.number % 5000 == 0) {
+            // Sampled all along, not only at the end: memory that grows and is then given
+            // back in one piece is still a pile-up while the program runs.
+            highest = std::max(highest, ResidentKilobytes());
         }
-        long warm = ResidentKilobytes();
-        ASSERT_GT(warm, 0);
-        // Sampled all along, not only at the end: memory that grows and is then given back
-        // in one piece is still a pile-up while the program runs.
-        long highest = warm;
-        for (int frame = 2000; frame < 100000; ++frame) {
-            session.game->Render();
-            if ((frame + 1) % 5000 == 0) {
-                highest = std::max(highest, ResidentKilobytes());
-            }
+        if (frame.number == 100000) {
+            long end = ResidentKilobytes();
+            std::printf("resident memory: %ld kB after 2,000 frames, at most %ld kB, %ld kB after 100,000\n",
+                        warm, highest, end);
+            RecordProperty("ResidentWarmKilobytes", std::to_string(warm));
+            RecordProperty("ResidentHighestKilobytes", std::to_string(highest));
+            RecordProperty("ResidentEndKilobytes", std::to_string(end));
+            ASSERT_GT(warm, 0);
+            EXPECT_LT(highest - warm, 1024)
+                << "resident memory grew from " << warm << " kB to " << highest << " kB";
+            EXPECT_LT(end - warm, 1024) << "resident memory grew from " << warm << " kB to " << end << " kB";
+            EXPECT_EQ(d3dx8::testing::LiveFontObjectCount(), 1);
+            EXPECT_EQ(win32::testing::LiveFontCount(), 0);
         }
-        long end = ResidentKilobytes();
-        std::printf("resident memory: %ld kB after 2,000 frames, at most %ld kB, %ld kB after 100,000\n",
-                    warm, highest, end);
-        RecordProperty("ResidentWarmKilobytes", std::to_string(warm));
-        RecordProperty("ResidentHighestKilobytes", std::to_string(highest));
-        RecordProperty("ResidentEndKilobytes", std::to_string(end));
-        EXPECT_LT(highest - warm, 1024)
-            << "resident memory grew from " << warm << " kB to " << highest << " kB";
-        EXPECT_LT(end - warm, 1024) << "resident memory grew from " << warm << " kB to " << end << " kB";
-        EXPECT_EQ(session.game->frameCount, 100000u);
-        EXPECT_EQ(d3dx8::testing::LiveFontObjectCount(), 1);
-        EXPECT_EQ(win32::testing::LiveFontCount(), 0);
-        session.Stop();
-    }
+    };
+    ASSERT_EQ(RunOffscreen(run), 0);
+    std::ifstream log("log.txt", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\tTotal Frame Count: 100000\r\n"), std::string::npos) << text;
     EXPECT_EQ(d3dx8::testing::LiveFontObjectCount(), 0);
 
     fs::current_path(previous);

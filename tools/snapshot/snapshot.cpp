@@ -1,8 +1,10 @@
-// stakko-snapshot: the program's start-up and frames on an offscreen window, the last
-// frame written as a PNG. For looking at the screen without a display, and for the
+// stakko-snapshot: the program itself (its WinMain) on an offscreen window for N frames,
+// the last written as a PNG. For looking at the screen without a display, and for the
 // screen tests. It works in the current directory as the program does: it reads
 // ./bluewindow.bmp and writes ./log.txt.
 #include <windows.h>
+
+#include <stb_image_write.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -12,8 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "common/offscreen_game.h"
-#include "game/Game.h"
+#include "common/run_offscreen.h"
 
 namespace {
 
@@ -60,6 +61,20 @@ bool ParseArguments(int argc, char** argv, Options* options) {
     return true;
 }
 
+// Writes 0x..RRGGBB pixels as an RGB PNG; false when the file cannot be written.
+bool WritePng(const char* path, const std::vector<uint32_t>& pixels, int width, int height) {
+    if (width <= 0 || height <= 0 || pixels.size() != static_cast<size_t>(width) * height) {
+        return false;
+    }
+    std::vector<unsigned char> rgb(pixels.size() * 3);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        rgb[i * 3 + 0] = static_cast<unsigned char>(pixels[i] >> 16);
+        rgb[i * 3 + 1] = static_cast<unsigned char>(pixels[i] >> 8);
+        rgb[i * 3 + 2] = static_cast<unsigned char>(pixels[i]);
+    }
+    return stbi_write_png(path, width, height, 3, rgb.data(), width * 3) != 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,29 +84,32 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    OffscreenGame session;
-    if (!session.Start(options.seeded, options.seed)) {
-        std::fputs("stakko-snapshot: start-up failed; see log.txt\n", stderr);
-        return 1;
-    }
-
-    // As the message loop does: the run starts just before the first frame.
-    session.game->startTime = timeGetTime();
-    for (unsigned long frame = 0; frame < options.frames; ++frame) {
-        session.game->Render();
-    }
-
+    // Frame N is kept as it is shown; the PNG is written once the program has ended and
+    // its log is complete.
     std::vector<uint32_t> pixels;
     int width = 0;
     int height = 0;
-    int status = 0;
-    if (!session.Frame(&pixels, &width, &height)) {
-        std::fputs("stakko-snapshot: no frame was presented\n", stderr);
-        status = 1;
-    } else if (!WritePng(options.out.c_str(), pixels, width, height)) {
-        std::fprintf(stderr, "stakko-snapshot: cannot write %s\n", options.out.c_str());
-        status = 1;
+    OffscreenRun run;
+    run.seeded = options.seeded;
+    run.seed = options.seed;
+    run.frames = options.frames;
+    run.onFrame = [&](const win32::host::Frame& frame) {
+        if (static_cast<unsigned long>(frame.number) == options.frames) {
+            pixels.assign(frame.pixels, frame.pixels + static_cast<size_t>(frame.width) * frame.height);
+            width = frame.width;
+            height = frame.height;
+        }
+    };
+    if (RunOffscreen(run) != 0) {
+        return 1;
     }
-    session.Stop();
-    return status;
+    if (pixels.empty()) {
+        std::fputs("stakko-snapshot: no frame was presented\n", stderr);
+        return 1;
+    }
+    if (!WritePng(options.out.c_str(), pixels, width, height)) {
+        std::fprintf(stderr, "stakko-snapshot: cannot write %s\n", options.out.c_str());
+        return 1;
+    }
+    return 0;
 }
