@@ -1,5 +1,6 @@
 // The desktop backend: one SDL2 window per Win32 window, its events turned into the
-// platform's messages, and frames copied straight into the window's surface.
+// platform's messages, and frames stretched straight into the window's pixels: SDL's
+// window surface on X11, buffers of our own on native Wayland (present_wayland.cpp).
 #include <SDL.h>
 
 #include <cctype>
@@ -9,16 +10,24 @@
 #include <memory>
 #include <string>
 
+#include "win32/desktop_x11.h"
+#include "win32/endings.h"
+#include "win32/frame_copy.h"
 #include "win32/native_window.h"
 #include "win32/pacing.h"
+#include "win32/present_wayland.h"
 
 namespace win32 {
 
 namespace {
 
+class SdlWindow;
+
 struct SdlState {
     bool initialised = false;
     std::map<Uint32, HWND> windowsById;
+    std::map<Uint32, SdlWindow*> nativeById;
+    bool lossAnswered = false;  // the close that the lost display asks for was delivered
 };
 
 SdlState& TheState() {
@@ -62,6 +71,12 @@ bool InitialiseVideo() {
     // threads and a quarter of a core to show a 384 by 361 frame 60 times a second.
     // (A value in the environment still wins.)
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Termination signals are the window layer's own (endings.cpp), at every stage of the
+    // run; SDL's handlers would come and go with SDL_Init and SDL_Quit.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A windowed program leaves the compositor on: SDL's default asks KWin and others to
+    // stop compositing the desktop while the window is shown, as for a full-screen game.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
 
     bool ok = false;
     if (IsSet("SDL_VIDEODRIVER")) {
@@ -97,35 +112,147 @@ bool InitialiseVideo() {
 
 class SdlWindow : public NativeWindow {
 public:
-    SdlWindow(SDL_Window* window) : window_(window) {}
+    // scale: the desktop's whole scale on X11, by which the window is larger than the
+    // client area the program knows of.
+    SdlWindow(SDL_Window* window, int scale) : window_(window), id_(SDL_GetWindowID(window)), scale_(scale) {
+        TheState().nativeById[id_] = this;
+        if (IsWaylandWindow(window_)) {
+            wayland_ = CreateWaylandPresenter(window_, &waylandWhy_);
+            if (wayland_ == nullptr) {
+                waylandWhy_ = "no way to show frames on this Wayland window: " + waylandWhy_;
+            }
+            scale_ = 1;
+        }
+    }
 
     ~SdlWindow() override {
+        wayland_.reset();
         if (source_ != nullptr) {
             SDL_FreeSurface(source_);
         }
-        TheState().windowsById.erase(SDL_GetWindowID(window_));
-        SDL_DestroyWindow(window_);
+        TheState().windowsById.erase(id_);
+        TheState().nativeById.erase(id_);
+        // A window on a display that is gone has nothing left to take down but memory,
+        // and SDL would talk to the broken connection.
+        if (!DisplayLost()) {
+            SDL_DestroyWindow(window_);
+        }
     }
 
     void SetVisible(bool visible) override {
+        if (DisplayLost()) {
+            return;
+        }
         if (visible) {
             SDL_ShowWindow(window_);
         } else {
             SDL_HideWindow(window_);
         }
+        shown_.Forget();
+        if (wayland_ != nullptr) {
+            wayland_->Forget();
+        }
     }
 
     bool Present(const uint32_t* pixels, int width, int height, int pitchBytes,
                  bool waitForRefresh) override {
-        // The window's own surface, one blit into it and one update: no GPU renderer,
-        // which on most Linux machines without a driver would be Mesa's software GL
-        // doing the same copy at far greater cost. The surface changes with the size.
-        SDL_Surface* target = SDL_GetWindowSurface(window_);
-        if (target == nullptr) {
+        std::string why;
+        bool shown = false;
+        if (DisplayLost()) {
+            // Said already, in the one line of the loss.
+            if (waitForRefresh) {
+                clock_.WaitForNextRefresh(RefreshRate());
+            }
             return false;
         }
-        if (source_ == nullptr || source_->w != width || source_->h != height ||
-            source_->pitch != pitchBytes) {
+        if (wayland_ != nullptr) {
+            int windowWidth = 0, windowHeight = 0;
+            SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
+            shown = wayland_->Present(pixels, width, height, pitchBytes, windowWidth, windowHeight,
+                                      waitForRefresh, &why);
+            if (wayland_->Lost()) {
+                ReportDisplayLost("the Wayland compositor closed the connection");
+                return false;
+            }
+        } else if (!waylandWhy_.empty()) {
+            why = waylandWhy_;
+            if (waitForRefresh) {
+                clock_.WaitForNextRefresh(RefreshRate());
+            }
+        } else {
+            shown = PresentToSurface(pixels, width, height, pitchBytes, waitForRefresh, &why);
+        }
+        if (!shown && !DisplayLost() && !failureSaid_) {
+            // Once: a frame that cannot be shown now will not be shown sixty times a second
+            // later, and the loop goes on at the display's pace all the same.
+            std::fprintf(stderr, "nothing is shown in the window: %s\n", why.c_str());
+            failureSaid_ = true;
+        }
+        return shown;
+    }
+
+    // What the window shows was lost or changed size: the next frame goes out whole.
+    void Forget() {
+        shown_.Forget();
+        if (wayland_ != nullptr) {
+            wayland_->Forget();
+        }
+    }
+
+    int Scale() const { return scale_; }
+
+    bool OnWayland() const { return wayland_ != nullptr || !waylandWhy_.empty(); }
+
+    bool ConnectionLost() const { return wayland_ != nullptr && wayland_->Lost(); }
+
+private:
+    // The window's own surface, stretched into and updated: no GPU renderer, which on
+    // most Linux machines without a driver would be Mesa's software GL doing the same
+    // copy at far greater cost. The surface changes with the size. A frame the same as
+    // the one on screen is not sent again; the pacing is the same either way.
+    bool PresentToSurface(const uint32_t* pixels, int width, int height, int pitchBytes, bool waitForRefresh,
+                          std::string* why) {
+        SDL_Surface* target = SDL_GetWindowSurface(window_);
+        if (target == nullptr) {
+            *why = std::string("the window has no surface to draw in (") + SDL_GetError() + ")";
+            if (waitForRefresh) {
+                clock_.WaitForNextRefresh(RefreshRate());
+            }
+            return false;
+        }
+        if (target != lastTarget_) {
+            shown_.Forget();
+            lastTarget_ = target;
+        }
+        bool changed = shown_.Update(pixels, width, height, pitchBytes, target->w, target->h);
+        bool ok = true;
+        if (changed) {
+            ok = Stretch(pixels, width, height, pitchBytes, target, why);
+        }
+        // The surface path has no vsync, so a clock at the display's rate stands in.
+        if (waitForRefresh) {
+            clock_.WaitForNextRefresh(RefreshRate());
+        }
+        if (ok && changed && SDL_UpdateWindowSurface(window_) != 0) {
+            *why = std::string("the window surface cannot be updated (") + SDL_GetError() + ")";
+            ok = false;
+        }
+        if (!ok) {
+            shown_.Forget();
+        }
+        return ok;
+    }
+
+    bool Stretch(const uint32_t* pixels, int width, int height, int pitchBytes, SDL_Surface* target,
+                 std::string* why) {
+        Uint32 format = target->format->format;
+        if ((format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) && !SDL_MUSTLOCK(target)) {
+            StretchNearest(pixels, width, height, pitchBytes, static_cast<uint32_t*>(target->pixels), target->w,
+                           target->h, target->pitch);
+            return true;
+        }
+        // Another layout of the desktop's pixels: SDL converts while it stretches.
+        if (source_ == nullptr || source_->w != width || source_->h != height || source_->pitch != pitchBytes) {
             if (source_ != nullptr) {
                 SDL_FreeSurface(source_);
             }
@@ -133,6 +260,7 @@ public:
             source_ = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), width, height, 32,
                                                          pitchBytes, SDL_PIXELFORMAT_RGB888);
             if (source_ == nullptr) {
+                *why = std::string("no surface for the frame (") + SDL_GetError() + ")";
                 return false;
             }
             SDL_SetSurfaceBlendMode(source_, SDL_BLENDMODE_NONE);
@@ -142,16 +270,12 @@ public:
                          ? SDL_BlitSurface(source_, nullptr, target, nullptr)
                          : SDL_BlitScaled(source_, nullptr, target, nullptr);
         if (result != 0) {
+            *why = std::string("the frame cannot be copied into the window (") + SDL_GetError() + ")";
             return false;
         }
-        // The surface path has no vsync, so a clock at the display's rate stands in.
-        if (waitForRefresh) {
-            clock_.WaitForNextRefresh(RefreshRate());
-        }
-        return SDL_UpdateWindowSurface(window_) == 0;
+        return true;
     }
 
-private:
     // The desktop's rate on the window's display; 0 (the clock's 60 Hz) when unknown,
     // as under Xvfb.
     int RefreshRate() const {
@@ -167,12 +291,28 @@ private:
     }
 
     SDL_Window* window_;
+    Uint32 id_;
+    int scale_;
     SDL_Surface* source_ = nullptr;
+    SDL_Surface* lastTarget_ = nullptr;
+    ShownFrame shown_;
+    std::unique_ptr<WaylandPresenter> wayland_;
+    std::string waylandWhy_;
+    bool failureSaid_ = false;
     RefreshClock clock_;
 };
 
+SdlWindow* NativeOf(Uint32 id) {
+    auto& windows = TheState().nativeById;
+    auto it = windows.find(id);
+    return it == windows.end() ? nullptr : it->second;
+}
+
 std::unique_ptr<NativeWindow> CreateSdlWindow(HWND window, const char* title, int x, int y, int clientWidth,
                                               int clientHeight) {
+    // Before anything of the desktop: a signal during the rest of the start-up must find
+    // the handlers in place, so that it ends the run in order.
+    WatchTerminationSignals();
     if (!InitialiseVideo()) {
         return nullptr;
     }
@@ -183,8 +323,16 @@ std::unique_ptr<NativeWindow> CreateSdlWindow(HWND window, const char* title, in
         std::fprintf(stderr, "cannot open a window: %s\n", SDL_GetError());
         return nullptr;
     }
+    WatchX11Connection(sdlWindow);
+    // A desktop at a larger scale shows the window larger, as the platform does for a
+    // program that does not declare itself DPI-aware: the program keeps its sizes.
+    int scale = X11DesktopScale(sdlWindow);
+    if (scale > 1) {
+        SDL_SetWindowSize(sdlWindow, clientWidth * scale, clientHeight * scale);
+        SDL_SetWindowPosition(sdlWindow, x * scale, y * scale);
+    }
     TheState().windowsById[SDL_GetWindowID(sdlWindow)] = window;
-    return std::make_unique<SdlWindow>(sdlWindow);
+    return std::make_unique<SdlWindow>(sdlWindow, scale);
 }
 
 HWND WindowOf(Uint32 id) {
@@ -314,12 +462,48 @@ bool IsFocusLossRelease(const SDL_KeyboardEvent& release) {
     return false;
 }
 
+// The display went away: the main window is closed as by its close box, once, and SDL
+// is not asked anything more.
+void AnswerDisplayLoss() {
+    SdlState& state = TheState();
+    if (state.lossAnswered) {
+        return;
+    }
+    HWND main = FirstWindowOf(SdlBackend());
+    if (main != nullptr) {
+        DeliverClose(main);
+        state.lossAnswered = true;
+    }
+}
+
+bool AnyConnectionLost() {
+    for (auto& entry : TheState().nativeById) {
+        if (entry.second->ConnectionLost()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void PumpSdlEvents() {
+    // A signal closes the main window as its close box does, so the program shuts down in
+    // order and writes its statistics. Until there is a window it waits.
+    if (TerminationRequested()) {
+        HWND main = FirstWindowOf(SdlBackend());
+        if (main != nullptr) {
+            DeliverClose(main);
+            AnswerTerminationRequest();
+        }
+    }
     if (!TheState().initialised) {
         return;
     }
+    if (DisplayLost()) {
+        AnswerDisplayLoss();
+        return;
+    }
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    while (!DisplayLost() && SDL_PollEvent(&event)) {
         switch (event.type) {
         case SDL_KEYDOWN:
             DeliverKey(WindowOf(event.key.windowID), VirtualKeyOf(event.key.keysym), true,
@@ -339,14 +523,26 @@ void PumpSdlEvents() {
         }
         case SDL_WINDOWEVENT: {
             HWND window = WindowOf(event.window.windowID);
+            SdlWindow* native = NativeOf(event.window.windowID);
             switch (event.window.event) {
             case SDL_WINDOWEVENT_CLOSE:
                 DeliverClose(window);
                 break;
-            case SDL_WINDOWEVENT_SIZE_CHANGED:
-                DeliverResize(window, event.window.data1, event.window.data2);
+            case SDL_WINDOWEVENT_SIZE_CHANGED: {
+                int scale = native != nullptr ? native->Scale() : 1;
+                if (native != nullptr) {
+                    native->Forget();
+                }
+                DeliverResize(window, event.window.data1 / scale, event.window.data2 / scale);
                 break;
+            }
             case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESTORED:
+                // What the window showed is gone; the next frame goes out whole.
+                if (native != nullptr) {
+                    native->Forget();
+                }
                 DeliverExpose(window);
                 break;
             default:
@@ -355,21 +551,34 @@ void PumpSdlEvents() {
             break;
         }
         case SDL_QUIT:
-            // SIGINT and SIGTERM arrive here: they close the main window as its close box
-            // does, so the program shuts down in order and writes its statistics.
-            DeliverClose(FirstWindowOf(SdlBackend()));
+            // With SDL's signal handlers off and no quit on the last window's close, SDL
+            // asks to quit only when its Wayland connection broke.
+            if (AnyConnectionLost()) {
+                ReportDisplayLost("the Wayland compositor closed the connection");
+            } else {
+                DeliverClose(FirstWindowOf(SdlBackend()));
+            }
             break;
         default:
             break;
         }
+    }
+    if (!DisplayLost() && AnyConnectionLost()) {
+        ReportDisplayLost("the Wayland compositor closed the connection");
+    }
+    if (DisplayLost()) {
+        AnswerDisplayLoss();
     }
 }
 
 void SdlLastWindowDestroyed() {
     SdlState& state = TheState();
     if (state.initialised) {
-        // All of SDL, not only video: SDL_Quit also closes its D-Bus connection.
-        SDL_Quit();
+        // All of SDL, not only video: SDL_Quit also closes its D-Bus connection. Not on
+        // a display that is gone: SDL would talk to the broken connection.
+        if (!DisplayLost()) {
+            SDL_Quit();
+        }
         state.initialised = false;
     }
 }

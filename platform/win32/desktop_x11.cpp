@@ -1,0 +1,77 @@
+// The X server beyond SDL: see desktop_x11.h.
+#include "win32/desktop_x11.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "win32/endings.h"
+
+namespace win32 {
+
+namespace {
+
+Display* DisplayOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+        return nullptr;
+    }
+    return info.info.x11.display;
+}
+
+// Xlib calls this when the connection breaks; its default prints two lines and exits.
+int OnIOError(Display*) {
+    ReportDisplayLost("the X server closed the connection");
+    return 0;
+}
+
+// Called after OnIOError; returning, instead of exiting, leaves the connection marked
+// broken, so that later Xlib calls return at once.
+void OnIOErrorExit(Display*, void*) {}
+
+Display* g_watched = nullptr;
+
+}  // namespace
+
+void WatchX11Connection(SDL_Window* window) {
+    Display* display = DisplayOf(window);
+    if (display == nullptr || display == g_watched) {
+        return;
+    }
+    g_watched = display;
+    XSetIOErrorHandler(OnIOError);
+    XSetIOErrorExitHandler(display, OnIOErrorExit, nullptr);
+}
+
+int X11DesktopScale(SDL_Window* window) {
+    Display* display = DisplayOf(window);
+    if (display == nullptr) {
+        return 1;
+    }
+    // The resources as the server holds them (xrdb), one "name:\tvalue" a line.
+    const char* resources = XResourceManagerString(display);
+    if (resources == nullptr) {
+        return 1;
+    }
+    const char* line = resources;
+    while (*line != '\0') {
+        const char* end = std::strchr(line, '\n');
+        size_t length = end != nullptr ? static_cast<size_t>(end - line) : std::strlen(line);
+        const char kName[] = "Xft.dpi:";
+        if (length > sizeof(kName) - 1 && std::strncmp(line, kName, sizeof(kName) - 1) == 0) {
+            double dpi = std::strtod(line + sizeof(kName) - 1, nullptr);
+            int scale = static_cast<int>(dpi / 96.0);
+            return scale >= 1 ? (scale > 8 ? 8 : scale) : 1;
+        }
+        if (end == nullptr) {
+            break;
+        }
+        line = end + 1;
+    }
+    return 1;
+}
+
+}  // namespace win32
