@@ -14,6 +14,9 @@ packages=(
   # The Debian package (dpkg-shlibdeps computes its Depends), and the install and
   # package tests' checks of it.
   dpkg-dev lintian desktop-file-utils appstream groff-base
+  # The desktop backend talks to Xlib and libwayland itself; a Wayland window is decorated
+  # (title bar, close box) only with libdecor's plugin; weston runs the Wayland tests.
+  libx11-dev libwayland-dev libdecor-0-plugin-1-cairo weston
 )
 
 missing=()

@@ -27,7 +27,8 @@ struct SdlState {
     bool initialised = false;
     std::map<Uint32, HWND> windowsById;
     std::map<Uint32, SdlWindow*> nativeById;
-    bool lossAnswered = false;  // the close that the lost display asks for was delivered
+    bool lossAnswered = false;
+    Uint32 focusedId = 0;       // the window that last gained the keyboard  // the close that the lost display asks for was delivered
 };
 
 SdlState& TheState() {
@@ -341,6 +342,19 @@ HWND WindowOf(Uint32 id) {
     return it == windows.end() ? nullptr : it->second;
 }
 
+// The window a key belongs to. SDL's Wayland driver sometimes loses track of its keyboard
+// focus (after a click that re-activates the window, keys come with no window); but the
+// desktop sends keys only to a window of ours that has the keyboard, so such a key goes
+// to the window that last gained it, or the main window.
+HWND KeyWindowOf(Uint32 id) {
+    HWND window = WindowOf(id);
+    if (window != nullptr) {
+        return window;
+    }
+    window = WindowOf(TheState().focusedId);
+    return window != nullptr ? window : FirstWindowOf(SdlBackend());
+}
+
 // The platform's virtual key for a key; letters follow the layout, as on the platform.
 UINT VirtualKeyOf(const SDL_Keysym& key) {
     if (key.sym >= 'a' && key.sym <= 'z') {
@@ -506,11 +520,11 @@ void PumpSdlEvents() {
     while (!DisplayLost() && SDL_PollEvent(&event)) {
         switch (event.type) {
         case SDL_KEYDOWN:
-            DeliverKey(WindowOf(event.key.windowID), VirtualKeyOf(event.key.keysym), true,
+            DeliverKey(KeyWindowOf(event.key.windowID), VirtualKeyOf(event.key.keysym), true,
                        event.key.repeat != 0);
             break;
         case SDL_KEYUP: {
-            HWND window = WindowOf(event.key.windowID);
+            HWND window = KeyWindowOf(event.key.windowID);
             UINT key = VirtualKeyOf(event.key.keysym);
             if (TakeRepeatPress(event.key)) {
                 DeliverKey(window, key, true, true);
@@ -527,6 +541,9 @@ void PumpSdlEvents() {
             switch (event.window.event) {
             case SDL_WINDOWEVENT_CLOSE:
                 DeliverClose(window);
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                TheState().focusedId = event.window.windowID;
                 break;
             case SDL_WINDOWEVENT_SIZE_CHANGED: {
                 int scale = native != nullptr ? native->Scale() : 1;

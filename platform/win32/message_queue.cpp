@@ -84,11 +84,9 @@ void DeliverKey(HWND window, UINT virtualKey, bool down, bool repeat) {
     }
     bool wasDown = state.keyDown[virtualKey] || (down && repeat);
     state.keyDown[virtualKey] = down;
-    // A key released without having been pressed in our windows (pressed elsewhere,
-    // then the focus came here) is not news to the program.
-    if (!down && !wasDown) {
-        return;
-    }
+    // A key pressed in another window and released in ours goes up here, as on the
+    // platform, where the window with the keyboard gets the WM_KEYUP. (What SDL makes up
+    // when the keyboard leaves, a release of every key still held, never comes here.)
     // Alt turns key messages into system key messages; F10 and Alt itself always are.
     bool alt = state.keyDown[VK_MENU];
     bool system = alt || virtualKey == VK_F10 || virtualKey == VK_MENU;

@@ -1,5 +1,6 @@
 # Sourced by the real-window test scripts: a scratch folder, an X server of the script's
-# own (Xvfb), the program started in it, and the checks of its run log.
+# own (Xvfb), a Wayland compositor in it when asked (weston), the program started there,
+# and the checks of its run log.
 # The sourcing script sets `program` (the path of build/stakko) and `source_dir` first.
 
 # In a sanitized build, what system libraries keep until exit is not the program's leak,
@@ -8,6 +9,7 @@ export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$source_dir/tests/app/lsan.sup
 
 work=$(mktemp -d /tmp/stakko-session-XXXXXX)
 xvfb_pid=""
+weston_pid=""
 app_pid=""
 status=""
 
@@ -22,6 +24,10 @@ fail() {
 session_cleanup() {
   if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then
     kill -KILL "$app_pid" 2>/dev/null || true
+  fi
+  if [ -n "$weston_pid" ]; then
+    kill "$weston_pid" 2>/dev/null || true
+    wait "$weston_pid" 2>/dev/null || true
   fi
   if [ -n "$xvfb_pid" ]; then
     kill "$xvfb_pid" 2>/dev/null || true
@@ -53,6 +59,29 @@ start_xvfb() {
   xdotool getdisplaygeometry >/dev/null 2>&1 || fail "cannot talk to the X server on $DISPLAY"
 }
 
+# start_weston: a Wayland compositor as users without a GPU have it (weston, its pixman
+# renderer) in a window of the script's X server, with an input seat (SDL 2.26 crashes on
+# a compositor without one). Sets WAYLAND_DISPLAY and SDL_VIDEODRIVER for the program;
+# run it with `start_program env -u DISPLAY` so that it cannot reach the X server.
+start_weston() {
+  command -v weston >/dev/null || fail "weston is not installed (scripts/install-deps.sh installs it)"
+  export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+  mkdir -p "$XDG_CONFIG_HOME"
+  weston --backend=x11-backend.so --use-pixman --socket=stakko-test --width=800 --height=600 \
+    >"$work/weston.log" 2>&1 &
+  weston_pid=$!
+  for _ in $(seq 100); do
+    [ -S "$XDG_RUNTIME_DIR/stakko-test" ] && break
+    kill -0 "$weston_pid" 2>/dev/null || fail "weston did not start: $(cat "$work/weston.log")"
+    sleep 0.1
+  done
+  [ -S "$XDG_RUNTIME_DIR/stakko-test" ] || fail "weston made no socket"
+  # Its output drawn once: the desktop's background and panel.
+  sleep 1
+  export WAYLAND_DISPLAY=stakko-test SDL_VIDEODRIVER=wayland
+}
+
 # start_program [COMMAND PREFIX...]: the program in $work/run, in the background.
 start_program() {
   ( cd "$work/run" && exec "$@" "$program" >"$work/run/stdout" 2>"$work/run/stderr" ) &
@@ -77,6 +106,27 @@ wait_for_window() {
   fail "no window titled \"Project Stakko DX\" was shown within 20 seconds"
 }
 
+# wait_for_start: waits for the log to say the start-up finished, and a moment more for
+# the window to be drawn (on Wayland there is no xdotool to find it); fails if the
+# program ends first.
+wait_for_start() {
+  for _ in $(seq 200); do
+    grep -q "InitialiseGame Finished OK" "$work/run/log.txt" 2>/dev/null && break
+    running || { wait_for_exit 1; fail "the program ended with exit code $status during its start-up"; }
+    sleep 0.1
+  done
+  grep -q "InitialiseGame Finished OK" "$work/run/log.txt" 2>/dev/null || fail "no start-up within 20 seconds"
+  sleep 1
+}
+
+# find_backdrop SHOT.png: sets `client` to the geometry (WxH+X+Y) of what in a screenshot
+# of the X server's root is blue like the backdrop: the window's drawing area, since the
+# backdrop fills it and nothing of weston's desktop is that blue.
+find_backdrop() {
+  client=$(convert "$1" -fx 'b - r > 0.2 && b > 0.5 ? 1 : 0' -threshold 50% -format '%@' info: 2>/dev/null || true)
+  [[ "$client" =~ ^[0-9]+x[0-9]+\+[0-9]+\+[0-9]+$ ]] || fail "no backdrop in the screenshot $1 (\"$client\")"
+}
+
 # wait_for_exit SECONDS: sets `status` to the exit code, or fails if it runs on.
 wait_for_exit() {
   for _ in $(seq $(( $1 * 10 ))); do
@@ -91,8 +141,11 @@ wait_for_exit() {
 
 # The log of a run that started fully: every line ends in CR LF, the start-up finished,
 # and the last eight lines are the statistics, in order, with frames counted and an end
-# time taken. Sets `frames`.
+# time taken. Sets `frames`. With "any-frames", a run that ended before its first frame
+# passes too, as long as its loop ran.
 check_full_run_log() {
+  local frames_needed=1
+  [ "${1:-}" = "any-frames" ] && frames_needed=0
   local log=$work/run/log.txt
   [ -f "$log" ] || fail "no log.txt"
   local -a lines
@@ -110,7 +163,8 @@ check_full_run_log() {
   done
   [ "${lines[$((first - 1))]}" = "InitialiseGame Finished OK" ] || fail "the start-up did not finish"
   frames=${lines[$((first + 4))]#*: }
-  [ "$frames" -gt 0 ] || fail "no frame was counted"
   [ "${lines[$((first + 2))]#*: }" != "0" ] || fail "no end time was taken: the loop never ran"
+  [ "$frames_needed" -eq 0 ] && return 0
+  [ "$frames" -gt 0 ] || fail "no frame was counted"
   [ "${lines[$((first + 6))]#*: }" != "0" ] || fail "no polygon was counted"
 }

@@ -63,10 +63,16 @@ TEST_F(Keys, PressOfAKeyAlreadyDownHasThePreviousStateBit) {
     Drain();
 }
 
-TEST_F(Keys, ReleaseWithoutPressIsDropped) {
+// Pressed in another window, released in ours: the window with the keyboard gets the
+// release, as on the platform (an Esc so released closes the program's window).
+TEST_F(Keys, ReleaseOfAKeyPressedElsewhereReachesTheWindow) {
     HWND window = MakeWindow();
     win32::testing::InjectKeyUp(window, 'Z');
     MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_KEYUP));
+    EXPECT_EQ(msg.wParam, static_cast<WPARAM>('Z'));
+    EXPECT_EQ(static_cast<uint32_t>(msg.lParam) & (3u << 30), 3u << 30) << "previous state and transition";
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
 }
 

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The program in a native Wayland window: weston (pixman renderer, no GPU) in a window of
+# the test's own X server, the program with SDL_VIDEODRIVER=wayland and no DISPLAY.
+#   wayland_window_test.sh PROGRAM SNAPSHOT SOURCE_DIR MODE
+#   esc        Esc pressed and released ends it
+#   close-box  a click on the close box of its title bar (libdecor's) ends it
+#   sigterm    SIGTERM ends it in order
+# Each first checks that the screen is shown (the root of the X server holds, in a
+# decorated window, the picture stakko-snapshot renders), and nothing was said on stderr.
+set -euo pipefail
+
+program=$(realpath "$1")
+snapshot=$(realpath "$2")
+source_dir=$(realpath "$3")
+mode=$4
+. "$source_dir/tests/app/window_session.sh"
+
+for tool in import compare convert; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps.sh installs it)"
+done
+
+start_xvfb
+start_weston
+cp "$source_dir/assets/bluewindow.bmp" "$work/run/"
+(cd "$work" && cp run/bluewindow.bmp . && "$snapshot" --seed 1 --out snapshot.png >/dev/null) ||
+  fail "stakko-snapshot failed"
+start_program env -u DISPLAY
+wait_for_start
+
+import -window root "$work/root.png" 2>/dev/null || fail "cannot take a screenshot of the X server's root"
+find_backdrop "$work/root.png"
+[ "${client%%+*}" = "384x361" ] || fail "the drawing area shown is $client, not 384x361"
+# The picture, the board's rectangle left out (it is seeded from the clock).
+convert "$work/root.png" -crop "$client" +repage -fill magenta -draw 'rectangle 30,66 254,348' "$work/shown.png"
+convert "$work/snapshot.png" -fill magenta -draw 'rectangle 30,66 254,348' "$work/expected.png"
+diff=$(compare -metric AE -fuzz 12% "$work/shown.png" "$work/expected.png" null: 2>&1 || true)
+[ "${diff%%.*}" -le 300 ] || fail "$diff pixels outside the board differ from the snapshot"
+IFS='x+' read -r width height left top <<<"$client"
+sleep 1
+running || fail "the program ended by itself"
+
+# weston takes its input from its X window, and follows the pointer only after it has
+# entered that window: so the pointer starts outside it (the X screen is larger), then
+# moves in steps to where it is wanted. The program's window has had the keyboard since
+# it was shown.
+xdotool mousemove 1000 740
+sleep 0.3
+point_at() {
+  xdotool mousemove "$1" "$2"
+  sleep 0.3
+  xdotool mousemove "$(($1 + 1))" "$2"
+  sleep 0.3
+}
+point_at $((left + 100)) $((top + 100))
+case "$mode" in
+  esc)
+    xdotool keydown Escape
+    sleep 0.5
+    running || fail "the program ended while Esc was held"
+    xdotool keyup Escape
+    ;;
+  close-box)
+    # libdecor's close box: the right end of the title bar.
+    # A click in the window first: weston activates it, and its decorations then take
+    # the pointer.
+    xdotool click 1
+    sleep 0.3
+    point_at $((left + width - 18)) $((top - 13))
+    xdotool click 1
+    ;;
+  sigterm)
+    kill -TERM "$app_pid"
+    ;;
+  *)
+    fail "unknown mode $mode"
+    ;;
+esac
+wait_for_exit 10
+[ "$status" -eq 0 ] || fail "$mode: exit code $status, not 0"
+[ ! -s "$work/run/stderr" ] || fail "the program wrote to stderr"
+check_full_run_log
+echo "ok: on Wayland the screen was shown at $client and $mode ended it after $frames frames"
