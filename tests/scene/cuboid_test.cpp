@@ -1,5 +1,6 @@
-// What a Cuboid asks of the device: its buffers, its draw, its releases, and what it does
-// when the device fails it. Through a recording stand-in device.
+// What a Cuboid asks of the device and in the orders its behaviour fixes: the buffers it
+// makes (the index buffer only after the vertex buffer), what they hold, its draw, its
+// releases, and what it does when the device fails it. Through a stand-in device.
 #include "scene/Cuboid.h"
 
 #include <gmock/gmock.h>
@@ -15,6 +16,9 @@
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing_device::RecordingDevice;
+
+const DWORD kWrite = 0;
+const DWORD kRead = D3DLOCK_READONLY;
 
 namespace {
 
@@ -66,17 +70,31 @@ const std::vector<std::string> kTexturedDraw = {
 
 }  // namespace
 
-TEST(Cuboid, ConstructionMakesFillsAndBuildsInThatOrder) {
+TEST(Cuboid, ConstructionMakesTheVertexBufferThenTheFilledIndexBufferThenTheVertices) {
     RecordingDevice device;
     Cuboid cuboid(&device, 1, 2, 3);
-    EXPECT_THAT(
-        device.Calls(),
-        ElementsAre("CreateVertexBuffer(768,0,0x112,0)", "CreateIndexBuffer(72,0,101,1)",
-                    "indexBuffer.Lock(0,72,0x0)", "indexBuffer.Unlock()", "indexBuffer.Lock(0,72,0x10)",
-                    "indexBuffer.Unlock()", "vertexBuffer.Lock(0,768,0x0)", "vertexBuffer.Unlock()"));
-    std::vector<WORD> indices(36);
-    std::memcpy(indices.data(), device.lastIndexBuffer->bytes.data(), 72);
-    EXPECT_THAT(indices, ElementsAreArray(kCuboidIndices));
+    EXPECT_THAT(device.Calls(), ElementsAre("CreateVertexBuffer", "CreateIndexBuffer"));
+    ASSERT_EQ(device.vertexBufferRequests.size(), 1u);
+    const testing_device::BufferRequest& vertices = device.vertexBufferRequests[0];
+    EXPECT_EQ(vertices.length, 768u);
+    EXPECT_EQ(vertices.usage, 0u);
+    EXPECT_EQ(vertices.formatOrFvf, 0x112u);
+    EXPECT_EQ(vertices.pool, D3DPOOL_DEFAULT);
+    ASSERT_EQ(device.indexBufferRequests.size(), 1u);
+    const testing_device::BufferRequest& indices = device.indexBufferRequests[0];
+    EXPECT_EQ(indices.length, 72u);
+    EXPECT_EQ(indices.usage, 0u);
+    EXPECT_EQ(indices.formatOrFvf, static_cast<DWORD>(D3DFMT_INDEX16));
+    EXPECT_EQ(indices.pool, D3DPOOL_MANAGED);
+
+    // The index list written once, then read back for the normals; the vertices written.
+    EXPECT_EQ(device.lastIndexBuffer->locks, (std::vector<DWORD>{kWrite, kRead}));
+    EXPECT_EQ(device.lastVertexBuffer->locks, (std::vector<DWORD>{kWrite}));
+    EXPECT_EQ(device.lastIndexBuffer->lockDepth, 0);
+    EXPECT_EQ(device.lastVertexBuffer->lockDepth, 0);
+    std::vector<WORD> written(36);
+    std::memcpy(written.data(), device.lastIndexBuffer->bytes.data(), 72);
+    EXPECT_THAT(written, ElementsAreArray(kCuboidIndices));
     EXPECT_TRUE(SameVertices(VerticesIn(device.lastVertexBuffer->bytes), Expected(1, 2, 3, 5, 2, 5)));
 }
 
@@ -163,11 +181,10 @@ TEST(Cuboid, SizeAndPlaceRebuildTheWholeVertexBuffer) {
     EXPECT_TRUE(SameVertices(VerticesIn(device.lastVertexBuffer->bytes), Expected(0, 100, 0, 16, 12, 1)));
     EXPECT_TRUE(cuboid.SetPosition(-110, 80, 0));
     EXPECT_TRUE(SameVertices(VerticesIn(device.lastVertexBuffer->bytes), Expected(-110, 80, 0, 16, 12, 1)));
-    const std::vector<std::string> rebuild = {"indexBuffer.Lock(0,72,0x10)", "indexBuffer.Unlock()",
-                                              "vertexBuffer.Lock(0,768,0x0)", "vertexBuffer.Unlock()"};
-    std::vector<std::string> twice = rebuild;
-    twice.insert(twice.end(), rebuild.begin(), rebuild.end());
-    EXPECT_EQ(device.Calls(), twice);
+    // Each rebuild reads the indices back and writes the vertices; nothing is made anew.
+    EXPECT_TRUE(device.Calls().empty());
+    EXPECT_EQ(device.lastIndexBuffer->locks, (std::vector<DWORD>{kWrite, kRead, kRead, kRead}));
+    EXPECT_EQ(device.lastVertexBuffer->locks, (std::vector<DWORD>{kWrite, kWrite, kWrite}));
 }
 
 TEST(Cuboid, ReleasesTextureThenIndexBufferThenVertexBuffer) {
@@ -186,14 +203,20 @@ TEST(Cuboid, ReleasesTextureThenIndexBufferThenVertexBuffer) {
     EXPECT_THAT(device.Calls(), ElementsAre("Release(indexBuffer)", "Release(vertexBuffer)"));
 }
 
-// What the device refuses, and what the cuboid then does and does not do.
+// What the device refuses, and what the cuboid then does and does not do: no index
+// buffer without a vertex buffer, no vertices without filled indices, never-written
+// indices never read.
 struct FailureCase {
     const char* name;
     void (*arrange)(RecordingDevice*);
-    std::vector<std::string> construction;  // every call the constructor makes
-    std::vector<std::string> releases;      // what the destructor releases
+    bool makesIndexBuffer;              // asks for an index buffer
+    std::vector<DWORD> indexLocks;      // asked of the index buffer while constructing
+    std::vector<DWORD> vertexLocks;     // asked of the vertex buffer while constructing
+    std::vector<std::string> releases;  // what the destructor releases, in order
     bool draws;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
 class CuboidFailure : public testing::TestWithParam<FailureCase> {};
 
@@ -202,10 +225,18 @@ TEST_P(CuboidFailure, CuboidStillExistsAndNeverDrawsFromWhatIsMissing) {
     RecordingDevice device;
     c.arrange(&device);
     Cuboid* cuboid = new Cuboid(&device, 0, 0, 0);
-    EXPECT_EQ(device.Calls(), c.construction);
+    EXPECT_EQ(device.indexBufferRequests.size(), c.makesIndexBuffer ? 1u : 0u);
+    if (device.lastIndexBuffer != nullptr) {
+        EXPECT_EQ(device.lastIndexBuffer->locks, c.indexLocks);
+    }
+    if (device.lastVertexBuffer != nullptr) {
+        EXPECT_EQ(device.lastVertexBuffer->locks, c.vertexLocks);
+    }
 
     // The setters keep the values and report success whatever the rebuild gave.
     device.ClearCalls();
+    size_t indexLocks = device.lastIndexBuffer != nullptr ? device.lastIndexBuffer->locks.size() : 0;
+    size_t vertexLocks = device.lastVertexBuffer != nullptr ? device.lastVertexBuffer->locks.size() : 0;
     EXPECT_TRUE(cuboid->SetSize(16, 12, 1));
     EXPECT_TRUE(cuboid->SetPosition(-110, 80, 0));
     EXPECT_EQ(cuboid->width, 16.0f);
@@ -213,6 +244,12 @@ TEST_P(CuboidFailure, CuboidStillExistsAndNeverDrawsFromWhatIsMissing) {
     if (!c.draws) {
         // Nothing to rebuild into, or nothing sound to rebuild from.
         EXPECT_TRUE(device.Calls().empty());
+        if (device.lastIndexBuffer != nullptr) {
+            EXPECT_EQ(device.lastIndexBuffer->locks.size(), indexLocks);
+        }
+        if (device.lastVertexBuffer != nullptr) {
+            EXPECT_EQ(device.lastVertexBuffer->locks.size(), vertexLocks);
+        }
     }
 
     device.ClearCalls();
@@ -230,38 +267,43 @@ TEST_P(CuboidFailure, CuboidStillExistsAndNeverDrawsFromWhatIsMissing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Device, CuboidFailure,
-    testing::Values(
-        FailureCase{"VertexBufferNotMade",
-                    [](RecordingDevice* d) { d->failCreateVertexBuffer = true; },
-                    {"CreateVertexBuffer(768,0,0x112,0)"},
-                    {},
-                    false},
-        FailureCase{"IndexBufferNotMade",
-                    [](RecordingDevice* d) { d->failCreateIndexBuffer = true; },
-                    {"CreateVertexBuffer(768,0,0x112,0)", "CreateIndexBuffer(72,0,101,1)"},
-                    {"Release(vertexBuffer)"},
-                    false},
-        FailureCase{"IndexBufferNotFilled",
-                    [](RecordingDevice* d) { d->indexLockFailures.writing = true; },
-                    {"CreateVertexBuffer(768,0,0x112,0)", "CreateIndexBuffer(72,0,101,1)",
-                     "indexBuffer.Lock(0,72,0x0)"},
-                    {"Release(indexBuffer)", "Release(vertexBuffer)"},
-                    false},
-        // Indices are in place; only the read-back fails, so no vertices are written,
-        // but the buffers are sound and the draw goes ahead.
-        FailureCase{"IndicesNotReadable",
-                    [](RecordingDevice* d) { d->indexLockFailures.reading = true; },
-                    {"CreateVertexBuffer(768,0,0x112,0)", "CreateIndexBuffer(72,0,101,1)",
-                     "indexBuffer.Lock(0,72,0x0)", "indexBuffer.Unlock()", "indexBuffer.Lock(0,72,0x10)"},
-                    {"Release(indexBuffer)", "Release(vertexBuffer)"},
-                    true},
-        FailureCase{"VertexBufferNotWritable",
-                    [](RecordingDevice* d) { d->vertexLockFailures.writing = true; },
-                    {"CreateVertexBuffer(768,0,0x112,0)", "CreateIndexBuffer(72,0,101,1)",
-                     "indexBuffer.Lock(0,72,0x0)", "indexBuffer.Unlock()", "indexBuffer.Lock(0,72,0x10)",
-                     "indexBuffer.Unlock()", "vertexBuffer.Lock(0,768,0x0)"},
-                    {"Release(indexBuffer)", "Release(vertexBuffer)"},
-                    true}),
+    testing::Values(FailureCase{"VertexBufferNotMade",
+                                [](RecordingDevice* d) { d->failCreateVertexBuffer = true; },
+                                false,
+                                {},
+                                {},
+                                {},
+                                false},
+                    FailureCase{"IndexBufferNotMade",
+                                [](RecordingDevice* d) { d->failCreateIndexBuffer = true; },
+                                true,
+                                {},
+                                {},
+                                {"Release(vertexBuffer)"},
+                                false},
+                    FailureCase{"IndexBufferNotFilled",
+                                [](RecordingDevice* d) { d->indexLockFailures.writing = true; },
+                                true,
+                                {kWrite},
+                                {},
+                                {"Release(indexBuffer)", "Release(vertexBuffer)"},
+                                false},
+                    // Indices are in place; only the read-back fails, so no vertices are written,
+                    // but the buffers are sound and the draw goes ahead.
+                    FailureCase{"IndicesNotReadable",
+                                [](RecordingDevice* d) { d->indexLockFailures.reading = true; },
+                                true,
+                                {kWrite, kRead},
+                                {},
+                                {"Release(indexBuffer)", "Release(vertexBuffer)"},
+                                true},
+                    FailureCase{"VertexBufferNotWritable",
+                                [](RecordingDevice* d) { d->vertexLockFailures.writing = true; },
+                                true,
+                                {kWrite, kRead},
+                                {kWrite},
+                                {"Release(indexBuffer)", "Release(vertexBuffer)"},
+                                true}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST(Cuboid, FailedVertexLockKeepsTheEarlierVertices) {

@@ -1,5 +1,5 @@
-// A stand-in Direct3D 8 device that records every call, in order, as text, and makes
-// chosen calls fail. Its buffers are plain memory, the index buffer starting out filled
+// A stand-in Direct3D 8 device that notes every call, in order, and makes chosen calls
+// fail. Its buffers are plain memory, the index buffer starting out filled
 // with a poison pattern so that a read of never-written indices shows. For the tests of
 // what the system's objects ask of the device, independent of the software device.
 #pragma once
@@ -72,6 +72,7 @@ struct LockFailures {
     bool reading = false;
 };
 
+// A buffer in plain memory that keeps the flags of every lock asked of it.
 template <class Interface>
 class FakeBuffer : public Recorded<Interface> {
 public:
@@ -79,8 +80,7 @@ public:
         : Recorded<Interface>(log, std::move(name)), bytes(length, fill), failures_(failures) {}
     D3DRESOURCETYPE WINAPI GetType() override { return D3DRTYPE_VERTEXBUFFER; }
     HRESULT WINAPI Lock(UINT offset, UINT size, BYTE** data, DWORD flags) override {
-        this->log_->Add(
-            Format("%s.Lock(%u,%u,0x%x)", this->name_.c_str(), offset, size, static_cast<unsigned>(flags)));
+        locks.push_back(flags);
         bool fails = (flags & D3DLOCK_READONLY) ? failures_->reading : failures_->writing;
         if (fails || offset + size > bytes.size()) {
             *data = nullptr;
@@ -91,11 +91,11 @@ public:
         return D3D_OK;
     }
     HRESULT WINAPI Unlock() override {
-        this->log_->Add(this->name_ + ".Unlock()");
         --lockDepth;
         return D3D_OK;
     }
     std::vector<BYTE> bytes;
+    std::vector<DWORD> locks;  // the flags of each lock asked, granted or not
     int lockDepth = 0;
 
 private:
@@ -118,6 +118,17 @@ public:
     HRESULT WINAPI GetDesc(D3DINDEXBUFFER_DESC*) override { return D3DERR_INVALIDCALL; }
 };
 
+// What a buffer was made with.
+struct BufferRequest {
+    UINT length;
+    DWORD usage;
+    DWORD formatOrFvf;
+    D3DPOOL pool;
+};
+
+// The device calls, in order, by name; the calls whose order or arguments a test checks
+// (the draw, the frame, the lights, the releases) carry their arguments. Every call a
+// system object may make is noted, so a test can also see that none was made.
 class RecordingDevice : public IDirect3DDevice8 {
 public:
     // What a test can make fail.
@@ -131,12 +142,17 @@ public:
     HRESULT renderStateResult = D3D_OK;
 
     CallLog log;
-    // The most recent buffers made, still owned by whoever made them.
+    // The most recent buffers made, still owned by whoever made them, and what each
+    // creation asked for.
     FakeVertexBuffer* lastVertexBuffer = nullptr;
     FakeIndexBuffer* lastIndexBuffer = nullptr;
-    // The material last given to SetMaterial.
+    std::vector<BufferRequest> vertexBufferRequests;
+    std::vector<BufferRequest> indexBufferRequests;
+    // What SetMaterial, SetTransform and SetLight were given.
     D3DMATERIAL8 material = {};
     std::vector<D3DMATERIAL8> materials;
+    std::vector<D3DMATRIX> transforms;
+    D3DLIGHT8 light = {};
     ULONG references = 1;
 
     std::vector<std::string>& Calls() { return log.calls; }
@@ -153,179 +169,121 @@ public:
 
     HRESULT WINAPI CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                                       IDirect3DVertexBuffer8** buffer) override {
-        log.Add(Format("CreateVertexBuffer(%u,%u,0x%x,%d)", length, static_cast<unsigned>(usage),
-                       static_cast<unsigned>(fvf), static_cast<int>(pool)));
-        if (failCreateVertexBuffer) {
-            *buffer = nullptr;
-            return D3DERR_OUTOFVIDEOMEMORY;
-        }
-        lastVertexBuffer = new FakeVertexBuffer(&log, length, &vertexLockFailures);
-        *buffer = lastVertexBuffer;
-        return D3D_OK;
+        log.Add("CreateVertexBuffer");
+        vertexBufferRequests.push_back({length, usage, fvf, pool});
+        *buffer = lastVertexBuffer =
+            failCreateVertexBuffer ? nullptr : new FakeVertexBuffer(&log, length, &vertexLockFailures);
+        return failCreateVertexBuffer ? D3DERR_OUTOFVIDEOMEMORY : D3D_OK;
     }
     HRESULT WINAPI CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                      IDirect3DIndexBuffer8** buffer) override {
-        log.Add(Format("CreateIndexBuffer(%u,%u,%d,%d)", length, static_cast<unsigned>(usage),
-                       static_cast<int>(format), static_cast<int>(pool)));
-        if (failCreateIndexBuffer) {
-            *buffer = nullptr;
-            return D3DERR_OUTOFVIDEOMEMORY;
-        }
-        lastIndexBuffer = new FakeIndexBuffer(&log, length, &indexLockFailures);
-        *buffer = lastIndexBuffer;
-        return D3D_OK;
+        log.Add("CreateIndexBuffer");
+        indexBufferRequests.push_back({length, usage, static_cast<DWORD>(format), pool});
+        *buffer = lastIndexBuffer =
+            failCreateIndexBuffer ? nullptr : new FakeIndexBuffer(&log, length, &indexLockFailures);
+        return failCreateIndexBuffer ? D3DERR_OUTOFVIDEOMEMORY : D3D_OK;
     }
 
-    HRESULT WINAPI GetDirect3D(IDirect3D8** direct3D) override {
-        log.Add("GetDirect3D");
-        *direct3D = nullptr;
-        return D3DERR_INVALIDCALL;
+    HRESULT WINAPI BeginScene() override { return Note("BeginScene()"); }
+    HRESULT WINAPI EndScene() override { return Note("EndScene()"); }
+    HRESULT WINAPI Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z,
+                         DWORD stencil) override {
+        return Note(Format("Clear(%u,%s,%u,0x%08X,%g,%u)", static_cast<unsigned>(count),
+                           rects ? "rects" : "null", static_cast<unsigned>(flags),
+                           static_cast<unsigned>(colour), z, static_cast<unsigned>(stencil)));
     }
     HRESULT WINAPI Present(const RECT* source, const RECT* dest, HWND window,
                            const RGNDATA* region) override {
-        log.Add(Format("Present(%s,%s,%s,%s)", source ? "rect" : "null", dest ? "rect" : "null",
-                       window ? "window" : "null", region ? "region" : "null"));
-        return D3D_OK;
-    }
-    HRESULT WINAPI CreateTexture(UINT, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL,
-                                 IDirect3DTexture8** texture) override {
-        log.Add("CreateTexture");
-        *texture = nullptr;
-        return D3DERR_INVALIDCALL;
-    }
-    HRESULT WINAPI BeginScene() override {
-        log.Add("BeginScene()");
-        return D3D_OK;
-    }
-    HRESULT WINAPI EndScene() override {
-        log.Add("EndScene()");
-        return D3D_OK;
-    }
-    HRESULT WINAPI Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z,
-                         DWORD stencil) override {
-        log.Add(Format("Clear(%u,%s,%u,0x%08X,%g,%u)", static_cast<unsigned>(count), rects ? "rects" : "null",
-                       static_cast<unsigned>(flags), static_cast<unsigned>(colour), z,
-                       static_cast<unsigned>(stencil)));
-        return D3D_OK;
+        return Note(Format("Present(%s,%s,%s,%s)", source ? "rect" : "null", dest ? "rect" : "null",
+                           window ? "window" : "null", region ? "region" : "null"));
     }
     HRESULT WINAPI SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override {
-        log.Add(Format("SetTransform(%d)", static_cast<int>(state)));
         transforms.push_back(*matrix);
-        return D3D_OK;
-    }
-    std::vector<D3DMATRIX> transforms;
-    HRESULT WINAPI GetTransform(D3DTRANSFORMSTATETYPE, D3DMATRIX*) override {
-        log.Add("GetTransform");
-        return D3DERR_INVALIDCALL;
-    }
-    HRESULT WINAPI SetViewport(const D3DVIEWPORT8*) override {
-        log.Add("SetViewport");
-        return D3D_OK;
-    }
-    HRESULT WINAPI GetViewport(D3DVIEWPORT8*) override {
-        log.Add("GetViewport");
-        return D3DERR_INVALIDCALL;
+        return Note(Format("SetTransform(%d)", static_cast<int>(state)));
     }
     HRESULT WINAPI SetMaterial(const D3DMATERIAL8* newMaterial) override {
-        log.Add("SetMaterial()");
         material = *newMaterial;
         materials.push_back(*newMaterial);
-        return D3D_OK;
+        return Note("SetMaterial()");
     }
-    HRESULT WINAPI GetMaterial(D3DMATERIAL8*) override {
-        log.Add("GetMaterial");
-        return D3DERR_INVALIDCALL;
-    }
-    D3DLIGHT8 light = {};
     HRESULT WINAPI SetLight(DWORD index, const D3DLIGHT8* newLight) override {
-        log.Add(Format("SetLight(%u)", static_cast<unsigned>(index)));
         light = *newLight;
+        Note(Format("SetLight(%u)", static_cast<unsigned>(index)));
         return setLightResult;
     }
-    HRESULT WINAPI GetLight(DWORD, D3DLIGHT8*) override {
-        log.Add("GetLight");
-        return D3DERR_INVALIDCALL;
-    }
     HRESULT WINAPI LightEnable(DWORD index, BOOL enable) override {
-        log.Add(Format("LightEnable(%u,%d)", static_cast<unsigned>(index), enable));
+        Note(Format("LightEnable(%u,%d)", static_cast<unsigned>(index), enable));
         return lightEnableResult;
     }
-    HRESULT WINAPI GetLightEnable(DWORD, BOOL*) override {
-        log.Add("GetLightEnable");
-        return D3DERR_INVALIDCALL;
-    }
     HRESULT WINAPI SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override {
-        log.Add(Format("SetRenderState(%d,0x%X)", static_cast<int>(state), static_cast<unsigned>(value)));
+        Note(Format("SetRenderState(%d,0x%X)", static_cast<int>(state), static_cast<unsigned>(value)));
         return renderStateResult;
     }
-    HRESULT WINAPI GetRenderState(D3DRENDERSTATETYPE, DWORD*) override {
-        log.Add("GetRenderState");
-        return D3DERR_INVALIDCALL;
-    }
-    HRESULT WINAPI GetTexture(DWORD, IDirect3DBaseTexture8**) override {
-        log.Add("GetTexture");
-        return D3DERR_INVALIDCALL;
-    }
     HRESULT WINAPI SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) override {
-        log.Add(Format("SetTexture(%u,%s)", static_cast<unsigned>(stage), texture ? "texture" : "null"));
-        return D3D_OK;
-    }
-    HRESULT WINAPI GetTextureStageState(DWORD, D3DTEXTURESTAGESTATETYPE, DWORD*) override {
-        log.Add("GetTextureStageState");
-        return D3DERR_INVALIDCALL;
+        return Note(Format("SetTexture(%u,%s)", static_cast<unsigned>(stage), texture ? "texture" : "null"));
     }
     HRESULT WINAPI SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override {
-        log.Add(Format("SetTextureStageState(%u,%d,%u)", static_cast<unsigned>(stage), static_cast<int>(type),
-                       static_cast<unsigned>(value)));
-        return D3D_OK;
-    }
-    HRESULT WINAPI DrawPrimitive(D3DPRIMITIVETYPE, UINT, UINT) override {
-        log.Add("DrawPrimitive");
-        return D3D_OK;
+        return Note(Format("SetTextureStageState(%u,%d,%u)", static_cast<unsigned>(stage),
+                           static_cast<int>(type), static_cast<unsigned>(value)));
     }
     HRESULT WINAPI DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertices, UINT startIndex,
                                         UINT primitives) override {
-        log.Add(Format("DrawIndexedPrimitive(%d,%u,%u,%u,%u)", static_cast<int>(type), minIndex, vertices,
-                       startIndex, primitives));
-        return D3D_OK;
+        return Note(Format("DrawIndexedPrimitive(%d,%u,%u,%u,%u)", static_cast<int>(type), minIndex, vertices,
+                           startIndex, primitives));
     }
     HRESULT WINAPI SetVertexShader(DWORD handle) override {
-        log.Add(Format("SetVertexShader(0x%X)", static_cast<unsigned>(handle)));
-        return D3D_OK;
-    }
-    HRESULT WINAPI GetVertexShader(DWORD*) override {
-        log.Add("GetVertexShader");
-        return D3DERR_INVALIDCALL;
+        return Note(Format("SetVertexShader(0x%X)", static_cast<unsigned>(handle)));
     }
     HRESULT WINAPI SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, UINT stride) override {
-        log.Add(Format("SetStreamSource(%u,%s,%u)", stream, Name(buffer), stride));
-        return D3D_OK;
-    }
-    HRESULT WINAPI GetStreamSource(UINT, IDirect3DVertexBuffer8**, UINT*) override {
-        log.Add("GetStreamSource");
-        return D3DERR_INVALIDCALL;
+        return Note(Format("SetStreamSource(%u,%s,%u)", stream, Name(buffer), stride));
     }
     HRESULT WINAPI SetIndices(IDirect3DIndexBuffer8* buffer, UINT baseVertex) override {
-        log.Add(Format("SetIndices(%s,%u)", Name(buffer), baseVertex));
-        return D3D_OK;
-    }
-    HRESULT WINAPI GetIndices(IDirect3DIndexBuffer8**, UINT*) override {
-        log.Add("GetIndices");
-        return D3DERR_INVALIDCALL;
+        return Note(Format("SetIndices(%s,%u)", Name(buffer), baseVertex));
     }
 
+    // Calls the system's objects make but no test checks the arguments of: noted by name,
+    // and refused.
+    HRESULT WINAPI GetDirect3D(IDirect3D8** direct3D) override { return Refuse("GetDirect3D", direct3D); }
+    HRESULT WINAPI CreateTexture(UINT, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL,
+                                 IDirect3DTexture8** texture) override {
+        return Refuse("CreateTexture", texture);
+    }
+    HRESULT WINAPI GetTransform(D3DTRANSFORMSTATETYPE, D3DMATRIX*) override { return Refuse("GetTransform"); }
+    HRESULT WINAPI SetViewport(const D3DVIEWPORT8*) override { return Note("SetViewport"); }
+    HRESULT WINAPI GetViewport(D3DVIEWPORT8*) override { return Refuse("GetViewport"); }
+    HRESULT WINAPI GetMaterial(D3DMATERIAL8*) override { return Refuse("GetMaterial"); }
+    HRESULT WINAPI GetLight(DWORD, D3DLIGHT8*) override { return Refuse("GetLight"); }
+    HRESULT WINAPI GetLightEnable(DWORD, BOOL*) override { return Refuse("GetLightEnable"); }
+    HRESULT WINAPI GetRenderState(D3DRENDERSTATETYPE, DWORD*) override { return Refuse("GetRenderState"); }
+    HRESULT WINAPI GetTexture(DWORD, IDirect3DBaseTexture8**) override { return Refuse("GetTexture"); }
+    HRESULT WINAPI GetTextureStageState(DWORD, D3DTEXTURESTAGESTATETYPE, DWORD*) override {
+        return Refuse("GetTextureStageState");
+    }
+    HRESULT WINAPI DrawPrimitive(D3DPRIMITIVETYPE, UINT, UINT) override { return Note("DrawPrimitive"); }
+    HRESULT WINAPI GetVertexShader(DWORD*) override { return Refuse("GetVertexShader"); }
+    HRESULT WINAPI GetStreamSource(UINT, IDirect3DVertexBuffer8**, UINT*) override {
+        return Refuse("GetStreamSource");
+    }
+    HRESULT WINAPI GetIndices(IDirect3DIndexBuffer8**, UINT*) override { return Refuse("GetIndices"); }
+
 private:
+    HRESULT Note(const std::string& call) {
+        log.Add(call);
+        return D3D_OK;
+    }
+    template <class Out = void>
+    HRESULT Refuse(const char* call, Out** out = nullptr) {
+        log.Add(call);
+        if (out != nullptr) {
+            *out = nullptr;
+        }
+        return D3DERR_INVALIDCALL;
+    }
     const char* Name(const void* buffer) const {
-        if (buffer == nullptr) {
-            return "null";
-        }
-        if (buffer == lastVertexBuffer) {
-            return "vertexBuffer";
-        }
-        if (buffer == lastIndexBuffer) {
-            return "indexBuffer";
-        }
-        return "other";
+        return buffer == nullptr            ? "null"
+               : buffer == lastVertexBuffer ? "vertexBuffer"
+               : buffer == lastIndexBuffer  ? "indexBuffer"
+                                            : "other";
     }
 };
 
