@@ -2,11 +2,15 @@
 // platform's messages, and frames stretched straight into the window's pixels: SDL's
 // window surface on X11, buffers of our own on native Wayland (present_wayland.cpp).
 #include <SDL.h>
+#include <X11/keysym.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <utility>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -28,7 +32,11 @@ struct SdlState {
     std::map<Uint32, HWND> windowsById;
     std::map<Uint32, SdlWindow*> nativeById;
     bool lossAnswered = false;
-    Uint32 focusedId = 0;       // the window that last gained the keyboard  // the close that the lost display asks for was delivered
+    Uint32 focusedId = 0;       // the window that last gained the keyboard
+    // Keys that were down when the keyboard came to a window of ours: pressed elsewhere.
+    // SDL drops their release (it never saw them go down), but on the platform the
+    // window with the keyboard gets it, so the X server is asked until they are up.
+    std::vector<std::pair<unsigned long, UINT>> heldFromElsewhere;  // the close that the lost display asks for was delivered
 };
 
 SdlState& TheState() {
@@ -499,6 +507,72 @@ bool AnyConnectionLost() {
     return false;
 }
 
+// The virtual key of an X keysym, for the keys whose release from elsewhere matters:
+// Esc, Enter and the keys that type; not the modifiers, which SDL itself follows across
+// a change of focus.
+UINT VirtualKeyOfKeysym(unsigned long keysym) {
+    if (keysym >= XK_a && keysym <= XK_z) {
+        return static_cast<UINT>('A' + (keysym - XK_a));
+    }
+    if (keysym >= XK_0 && keysym <= XK_9) {
+        return static_cast<UINT>('0' + (keysym - XK_0));
+    }
+    if (keysym >= XK_F1 && keysym <= XK_F12) {
+        return static_cast<UINT>(VK_F1 + (keysym - XK_F1));
+    }
+    switch (keysym) {
+    case XK_Escape:
+        return VK_ESCAPE;
+    case XK_Return:
+    case XK_KP_Enter:
+        return VK_RETURN;
+    case XK_space:
+        return VK_SPACE;
+    case XK_Tab:
+        return VK_TAB;
+    case XK_BackSpace:
+        return VK_BACK;
+    default:
+        return 0;
+    }
+}
+
+void NoteKeysHeldFromElsewhere(Uint32 id) {
+    SdlState& state = TheState();
+    state.heldFromElsewhere.clear();
+    SDL_Window* window = SDL_GetWindowFromID(id);
+    for (unsigned long keysym : X11KeysymsDown(window)) {
+        UINT key = VirtualKeyOfKeysym(keysym);
+        if (key != 0) {
+            state.heldFromElsewhere.emplace_back(keysym, key);
+        }
+    }
+}
+
+void ReleaseKeysHeldFromElsewhere() {
+    SdlState& state = TheState();
+    if (state.heldFromElsewhere.empty()) {
+        return;
+    }
+    HWND window = WindowOf(state.focusedId);
+    std::vector<unsigned long> down = X11KeysymsDown(SDL_GetWindowFromID(state.focusedId));
+    auto& held = state.heldFromElsewhere;
+    for (auto it = held.begin(); it != held.end();) {
+        bool stillDown = false;
+        for (unsigned long keysym : down) {
+            stillDown = stillDown || keysym == it->first;
+        }
+        if (stillDown) {
+            ++it;
+            continue;
+        }
+        if (window != nullptr) {
+            DeliverKey(window, it->second, false, false);
+        }
+        it = held.erase(it);
+    }
+}
+
 void PumpSdlEvents() {
     // A signal closes the main window as its close box does, so the program shuts down in
     // order and writes its statistics. Until there is a window it waits.
@@ -519,10 +593,15 @@ void PumpSdlEvents() {
     SDL_Event event;
     while (!DisplayLost() && SDL_PollEvent(&event)) {
         switch (event.type) {
-        case SDL_KEYDOWN:
-            DeliverKey(KeyWindowOf(event.key.windowID), VirtualKeyOf(event.key.keysym), true,
-                       event.key.repeat != 0);
+        case SDL_KEYDOWN: {
+            UINT key = VirtualKeyOf(event.key.keysym);
+            // Seen going down here after all (an auto-repeat): SDL reports its release.
+            auto& held = TheState().heldFromElsewhere;
+            held.erase(std::remove_if(held.begin(), held.end(), [key](const auto& k) { return k.second == key; }),
+                       held.end());
+            DeliverKey(KeyWindowOf(event.key.windowID), key, true, event.key.repeat != 0);
             break;
+        }
         case SDL_KEYUP: {
             HWND window = KeyWindowOf(event.key.windowID);
             UINT key = VirtualKeyOf(event.key.keysym);
@@ -544,6 +623,13 @@ void PumpSdlEvents() {
                 break;
             case SDL_WINDOWEVENT_FOCUS_GAINED:
                 TheState().focusedId = event.window.windowID;
+                NoteKeysHeldFromElsewhere(event.window.windowID);
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                if (TheState().focusedId == event.window.windowID) {
+                    TheState().focusedId = 0;
+                    TheState().heldFromElsewhere.clear();
+                }
                 break;
             case SDL_WINDOWEVENT_SIZE_CHANGED: {
                 int scale = native != nullptr ? native->Scale() : 1;
@@ -579,6 +665,9 @@ void PumpSdlEvents() {
         default:
             break;
         }
+    }
+    if (!DisplayLost()) {
+        ReleaseKeysHeldFromElsewhere();
     }
     if (!DisplayLost() && AnyConnectionLost()) {
         ReportDisplayLost("the Wayland compositor closed the connection");

@@ -2,6 +2,7 @@
 #include "win32/desktop_x11.h"
 
 #include <SDL_syswm.h>
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
 #include <cstdlib>
@@ -72,6 +73,25 @@ int X11DesktopScale(SDL_Window* window) {
         line = end + 1;
     }
     return 1;
+}
+
+std::vector<unsigned long> X11KeysymsDown(SDL_Window* window) {
+    std::vector<unsigned long> keysyms;
+    Display* display = DisplayOf(window);
+    if (display == nullptr) {
+        return keysyms;
+    }
+    char keys[32] = {};
+    XQueryKeymap(display, keys);
+    for (int code = 8; code < 256; ++code) {
+        if ((keys[code / 8] & (1 << (code % 8))) != 0) {
+            KeySym keysym = XkbKeycodeToKeysym(display, static_cast<KeyCode>(code), 0, 0);
+            if (keysym != NoSymbol) {
+                keysyms.push_back(keysym);
+            }
+        }
+    }
+    return keysyms;
 }
 
 }  // namespace win32

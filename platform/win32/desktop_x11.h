@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+#include <vector>
+
 namespace win32 {
 
 // On the x11 driver, makes the loss of the X server a report (ReportDisplayLost) instead
@@ -15,5 +17,9 @@ void WatchX11Connection(SDL_Window* window);
 // The desktop's whole scale on the x11 driver: the Xft.dpi resource that GTK and Qt
 // read, over 96, rounded down, at least 1. 1 on another driver or without the resource.
 int X11DesktopScale(SDL_Window* window);
+
+// The keysyms (level 0) of the keys the X server has down now, on the x11 driver; empty
+// on another driver. A round trip to the server.
+std::vector<unsigned long> X11KeysymsDown(SDL_Window* window);
 
 }  // namespace win32
