@@ -254,7 +254,8 @@ TriangleFunction ChooseTriangleRoutine(const PixelSetup& p, TriangleSetup& t) {
     // The target has no alpha, so without alpha test or blending only colour matters.
     if (!p.textureUsed && t.flatColour) {
         t.flatPixel = p.target->StoredColour(CombineStage(p, t.diffuseArgb, t.specularArgb, 0xFFFFFFFF));
-        return ChooseFlatSpan(p);
+        if (TriangleFunction routine = ChooseFlatSpan(p)) return routine;
+        return general;
     }
     if (p.textureUsed && t.flatColour && !t.perspective && p.texturePow2 && p.target->bytesPerPixel == 4 &&
         p.colourOp != D3DTOP_DISABLE && !p.specularAdd &&
@@ -267,7 +268,9 @@ TriangleFunction ChooseTriangleRoutine(const PixelSetup& p, TriangleSetup& t) {
             ((a == D3DTA_TEXTURE && b == D3DTA_DIFFUSE) || (a == D3DTA_DIFFUSE && b == D3DTA_TEXTURE));
         const bool selectTexture = (p.colourOp == D3DTOP_SELECTARG1 && a == D3DTA_TEXTURE) ||
                                    (p.colourOp == D3DTOP_SELECTARG2 && b == D3DTA_TEXTURE);
-        if (modulateTextureDiffuse || selectTexture) return ChooseTextureSpan(p, t, selectTexture);
+        if (modulateTextureDiffuse || selectTexture) {
+            if (TriangleFunction routine = ChooseTextureSpan(p, t, selectTexture)) return routine;
+        }
     }
     return general;
 }
