@@ -143,6 +143,8 @@ install(CODE "${stakko_install_code}include([[${stakko_pkg_src}/install_time.cma
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_SOURCE_GENERATOR TXZ)
+# `make package_source`: the sources, without what builds and runs leave behind.
+set(CPACK_SOURCE_IGNORE_FILES "/\\.git/" "/\\.git$" "/build[^/]*/" "/run/")
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "The Stakko developers")
 set(CPACK_PACKAGE_CONTACT ${STAKKO_MAINTAINER})
@@ -162,9 +164,8 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "The package also holds stakko-snapshot, which renders the same screen\n"
   "offscreen into a PNG file, with no display needed.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-# The DEB generator stages the install with DESTDIR, so what install_time.cmake writes
-# names /usr, not the staging folder (the package test checks it).
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The DEB generator's own prefix is /usr, and it stages the install with DESTDIR, so what
+# install_time.cmake writes names /usr, not the staging folder (the package test checks it).
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
