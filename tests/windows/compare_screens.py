@@ -4,7 +4,10 @@
   compare_screens.py WINDOWS.ppm LINUX.ppm [--max-text-share S] [--diff OUT.ppm]
 
 Both binary PPMs (P6) of the 384 by 361 drawing area. Outside the text boxes every pixel
-must be equal. Inside them the fonts differ (GDI's on Windows, FreeType's on Linux), so the
+must be equal but for a few that differ by one level in a channel: where the stretched
+backdrop's point sampling falls exactly on a texel edge (the screen's middle column, 192),
+Mesa and our rasteriser round the tie apart, and the texel beside is one level off.
+Inside them the fonts differ (GDI's on Windows, FreeType's on Linux), so the
 share of their pixels that differ at all is measured, printed, and held under a tolerance.
 Prints one line of figures; exits 1 when a check fails.
 """
@@ -16,6 +19,11 @@ TEXT_BOXES = [
     ("title", 15, 0, 315, 90),
     ("panel", 262, 60, 384, 270),
 ]
+
+
+# The texel-edge ties: at most this many pixels, by at most this much.
+MAX_OUTSIDE_PIXELS = 16
+MAX_OUTSIDE_LEVEL = 1
 
 
 def read_ppm(path):
@@ -64,7 +72,7 @@ def main():
     if (w1, h1) != (w2, h2):
         print(f"sizes differ: {w1}x{h1} against {w2}x{h2}")
         return 1
-    outside_total = outside_diff = text_total = text_diff = 0
+    outside_total = outside_diff = text_total = text_diff = outside_max = 0
     text_sum = 0
     text_max = 0
     diff = bytearray(len(a))
@@ -85,16 +93,19 @@ def main():
                 outside_total += 1
                 if delta:
                     outside_diff += 1
+                    outside_max = max(outside_max, delta)
                     bounds = (x, y) if bounds is None else bounds
     if diff_path:
         with open(diff_path, "wb") as out:
             out.write(b"P6\n%d %d\n255\n" % (w1, h1) + bytes(diff))
     share = text_diff / text_total
     print(f"outside the text: {outside_diff} of {outside_total} pixels differ"
-          + (f" (first at {bounds[0]},{bounds[1]})" if bounds else "")
+          + (f" (first at {bounds[0]},{bounds[1]}, largest difference {outside_max})" if bounds else "")
           + f"; in the text boxes: {text_diff} of {text_total} pixels differ ({share:.2%}),"
           f" mean difference {text_sum / text_total:.2f} of 255, largest {text_max}")
-    ok = outside_diff == 0 and share <= max_share
+    ok = outside_diff <= MAX_OUTSIDE_PIXELS and outside_max <= MAX_OUTSIDE_LEVEL and share <= max_share
+    if not (outside_diff <= MAX_OUTSIDE_PIXELS and outside_max <= MAX_OUTSIDE_LEVEL):
+        print(f"outside the text more than {MAX_OUTSIDE_PIXELS} pixels differ, or one by more than {MAX_OUTSIDE_LEVEL}")
     if share > max_share:
         print(f"the text differs in more than {max_share:.0%} of its boxes' pixels")
     return 0 if ok else 1
