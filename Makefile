@@ -6,12 +6,14 @@
 #   make bench           the benchmarks; the table on stdout, JSON in build/bench.json
 #   make fuzz            the image fuzzer for FUZZ_SECONDS (default 60), with clang (build-fuzz/)
 #   make package         the Debian package, build/stakko_<version>_amd64.deb (CPack)
+#   make windows         the Windows program, build-windows/stakko.exe (mingw-w64)
+#   make test-windows    it under Wine, against stakko-snapshot; make windows-package its zip
 
 BUILD_DIR := build
 RUN_DIR := run
 JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 
-.PHONY: all build run test clean deps test-sanitize bench fuzz package
+.PHONY: all build run test clean deps test-sanitize bench fuzz package windows test-windows windows-package
 
 all: build
 
@@ -66,5 +68,21 @@ package:
 	@$(MAKE) --no-print-directory build
 	cd $(BUILD_DIR) && cpack -G DEB
 
+# The Windows program, cross-built with mingw-w64 into build-windows/stakko.exe, and its
+# test under Wine against the Linux build's stakko-snapshot (tests/windows/test_windows.sh).
+WINDOWS_DIR := build-windows
+windows:
+	@scripts/install-deps.sh windows
+	cmake -S . -B $(WINDOWS_DIR) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/windows/mingw-w64-x86_64.cmake
+	cmake --build $(WINDOWS_DIR) --parallel $(JOBS)
+
+windows-package: windows
+	cmake --build $(WINDOWS_DIR) --target windows-package
+
+test-windows: windows-package
+	@$(MAKE) --no-print-directory $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) --parallel $(JOBS) --target stakko-snapshot stakko-header-constants
+	tests/windows/test_windows.sh $(WINDOWS_DIR) $(BUILD_DIR)
+
 clean:
-	rm -rf $(BUILD_DIR) $(RUN_DIR) $(SANITIZE_DIR) build-fuzz
+	rm -rf $(BUILD_DIR) $(RUN_DIR) $(SANITIZE_DIR) build-fuzz $(WINDOWS_DIR)

@@ -18,6 +18,13 @@ packages=(
   # (title bar, close box) only with libdecor's plugin; weston runs the Wayland tests.
   libx11-dev libwayland-dev libdecor-0-plugin-1-cairo weston
 )
+# The Windows program's cross-build and its test under Wine (make windows, make
+# test-windows, make windows-package), only when asked for with the argument "windows",
+# so that make test does not pull in Wine.
+windows_packages=(g++-mingw-w64-x86-64 mingw-w64-x86-64-dev wine wine64 python3)
+if [ "${1:-}" = windows ]; then
+  packages+=("${windows_packages[@]}")
+fi
 
 missing=()
 for p in "${packages[@]}"; do
