@@ -90,9 +90,7 @@ std::string FileBytes(const char* path) {
     return bytes;
 }
 
-std::string ScratchPath(const char* name) {
-    return testing::TempDir() + "stakko_crt_" + name;
-}
+std::string ScratchPath(const char* name) { return testing::TempDir() + "stakko_crt_" + name; }
 
 }  // namespace
 
@@ -103,11 +101,9 @@ TEST(TextMode, WritesTurnEachNewlineIntoCrLfAndBinaryKeepsBytes) {
         const char* onDisk;
     };
     const Case cases[] = {
-        {"w", "a\nb\n", "a\r\nb\r\n"},
-        {"wt", "\n\n", "\r\n\r\n"},
+        {"w", "a\nb\n", "a\r\nb\r\n"}, {"wt", "\n\n", "\r\n\r\n"},
         {"w+", "x\r\n", "x\r\r\n"},  // as on the platform: an explicit CR stays
-        {"wb", "a\nb\n", "a\nb\n"},
-        {"w+b", "a\n", "a\n"},
+        {"wb", "a\nb\n", "a\nb\n"},    {"w+b", "a\n", "a\n"},
     };
     const std::string path = ScratchPath("modes.txt");
     for (const Case& c : cases) {

@@ -22,7 +22,7 @@ namespace {
 
 struct TextTexture {
     IDirect3DTexture8* texture;
-    int width;   // the text's own size in pixels
+    int width;  // the text's own size in pixels
     int height;
     int textureWidth;  // the texture's, the next powers of two
     int textureHeight;
@@ -66,18 +66,28 @@ constexpr DWORD kTextVertexFormat = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1
 
 // The states a text quad sets, kept and put back as they were.
 const D3DRENDERSTATETYPE kRenderStates[] = {
-    D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND, D3DRS_DESTBLEND,  D3DRS_ALPHATESTENABLE, D3DRS_ZENABLE,
-    D3DRS_ZWRITEENABLE,     D3DRS_LIGHTING, D3DRS_CULLMODE,   D3DRS_FOGENABLE,       D3DRS_FILLMODE,
-    D3DRS_SPECULARENABLE,   D3DRS_CLIPPING, D3DRS_BLENDOP,    D3DRS_COLORWRITEENABLE};
+    D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND, D3DRS_DESTBLEND, D3DRS_ALPHATESTENABLE, D3DRS_ZENABLE,
+    D3DRS_ZWRITEENABLE,     D3DRS_LIGHTING, D3DRS_CULLMODE,  D3DRS_FOGENABLE,       D3DRS_FILLMODE,
+    D3DRS_SPECULARENABLE,   D3DRS_CLIPPING, D3DRS_BLENDOP,   D3DRS_COLORWRITEENABLE};
 struct StageState {
     DWORD stage;
     D3DTEXTURESTAGESTATETYPE type;
 };
-const StageState kStageStates[] = {
-    {0, D3DTSS_COLOROP},   {0, D3DTSS_COLORARG1}, {0, D3DTSS_COLORARG2},     {0, D3DTSS_ALPHAOP},
-    {0, D3DTSS_ALPHAARG1}, {0, D3DTSS_ALPHAARG2}, {0, D3DTSS_MINFILTER},     {0, D3DTSS_MAGFILTER},
-    {0, D3DTSS_MIPFILTER}, {0, D3DTSS_ADDRESSU},  {0, D3DTSS_ADDRESSV},      {0, D3DTSS_TEXCOORDINDEX},
-    {0, D3DTSS_TEXTURETRANSFORMFLAGS},            {1, D3DTSS_COLOROP},       {1, D3DTSS_ALPHAOP}};
+const StageState kStageStates[] = {{0, D3DTSS_COLOROP},
+                                   {0, D3DTSS_COLORARG1},
+                                   {0, D3DTSS_COLORARG2},
+                                   {0, D3DTSS_ALPHAOP},
+                                   {0, D3DTSS_ALPHAARG1},
+                                   {0, D3DTSS_ALPHAARG2},
+                                   {0, D3DTSS_MINFILTER},
+                                   {0, D3DTSS_MAGFILTER},
+                                   {0, D3DTSS_MIPFILTER},
+                                   {0, D3DTSS_ADDRESSU},
+                                   {0, D3DTSS_ADDRESSV},
+                                   {0, D3DTSS_TEXCOORDINDEX},
+                                   {0, D3DTSS_TEXTURETRANSFORMFLAGS},
+                                   {1, D3DTSS_COLOROP},
+                                   {1, D3DTSS_ALPHAOP}};
 
 class SavedState {
 public:
@@ -332,9 +342,9 @@ private:
         SelectObject(dc, previousBitmap);
 
         TextTexture made = {nullptr, width, height, NextPowerOfTwo(width), NextPowerOfTwo(height)};
-        HRESULT result = device->CreateTexture(static_cast<UINT>(made.textureWidth),
-                                               static_cast<UINT>(made.textureHeight), 1, 0, D3DFMT_A8R8G8B8,
-                                               D3DPOOL_MANAGED, &made.texture);
+        HRESULT result =
+            device->CreateTexture(static_cast<UINT>(made.textureWidth), static_cast<UINT>(made.textureHeight),
+                                  1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &made.texture);
         D3DLOCKED_RECT locked;
         if (SUCCEEDED(result) && FAILED(made.texture->LockRect(0, &locked, nullptr, 0))) {
             made.texture->Release();
