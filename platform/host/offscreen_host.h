@@ -33,6 +33,10 @@ void SetPresentHook(std::function<void(const Frame& frame)> hook);
 // program sees WM_KEYDOWN and WM_KEYUP the next time it looks at its queue.
 void TypeKey(HWND window, UINT virtualKey);
 
+// The user clicks the close box of an offscreen window: WM_SYSCOMMAND SC_CLOSE the next
+// time the program looks at its queue.
+void ClickCloseBox(HWND window);
+
 // timeGetTime reads ms, and stands still, until RunClock; RunClock lets it run on at the
 // real pace from where it stands. The program seeds its board from the clock during its
 // start-up, so holding the clock there gives a chosen board.

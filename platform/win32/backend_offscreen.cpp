@@ -154,6 +154,8 @@ void TypeKey(HWND window, UINT virtualKey) {
     Inject({InjectedEvent::Kind::KeyUp, window, virtualKey, false, 0, 0});
 }
 
+void ClickCloseBox(HWND window) { Inject({InjectedEvent::Kind::Close, window, 0, false, 0, 0}); }
+
 }  // namespace host
 
 namespace testing {

@@ -11,7 +11,7 @@
 
 #include "app/WinMain.h"
 #include "game/Game.h"
-#include "game/offscreen_session.h"
+#include "support/session.h"
 
 namespace {
 

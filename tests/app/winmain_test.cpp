@@ -9,7 +9,7 @@
 
 #include "app/WinMain.h"
 #include "game/Game.h"
-#include "game/offscreen_session.h"
+#include "support/session.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // text in its packed colour, alpha included, from the rectangle's top-left.
 #include <d3dx8.h>
 
-#include "game/offscreen_session.h"
+#include "support/session.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "d3dx8/image_builders.h"
 #include "d3dx8/image_decode.h"
-#include "game/offscreen_session.h"
+#include "support/session.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "game/Game.h"
-#include "game/offscreen_session.h"
+#include "support/session.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "game/Game.h"
-#include "game/offscreen_session.h"
+#include "support/session.h"
 #include "scene/Cuboid.h"
 #include "scene/recording_device.h"
 
@@ -178,16 +178,14 @@ TEST(Frame, WithoutADeviceNothingHappens) {
 class FirstFrame : public testing::Test {
 protected:
     FirstFrame() { session::ResetPlatform(); }
-    ~FirstFrame() override {
-        game.reset();
-        session::ResetPlatform();
-    }
+    ~FirstFrame() override { session::ResetPlatform(); }
     session::ScratchDirectory scratch;
-    session::OffscreenWindow window;
-    std::unique_ptr<Game> game = std::make_unique<Game>();
 };
 
-TEST_F(FirstFrame, BackdropIsDrawnUnderTheInitialTransformsAndShowsFromTheSecond) {
+// The Game's start-up leaves the initial transforms for the first frame.
+TEST_F(FirstFrame, StartUpLeavesTheInitialTransforms) {
+    session::OffscreenWindow window;
+    auto game = std::make_unique<Game>();
     ASSERT_TRUE(game->Initialise(window.handle, 800, 600));
     D3DMATRIX view;
     ASSERT_EQ(game->device->GetTransform(D3DTS_VIEW, &view), D3D_OK);
@@ -199,35 +197,47 @@ TEST_F(FirstFrame, BackdropIsDrawnUnderTheInitialTransformsAndShowsFromTheSecond
             EXPECT_EQ(projection.m[r][c], r == c ? 1.0f : 0.0f);
         }
     }
+}
+
+// The program's own first two frames.
+TEST_F(FirstFrame, BackdropIsDrawnUnderTheInitialTransformsAndShowsFromTheSecond) {
     // Right of the board (which ends near pixel 248) and below "Next" (which ends near
     // row 250): the backdrop, never a cell or a string.
     const int x = 300;
     const int y = 330;
-    std::vector<uint32_t> pixels;
-    int width = 0;
-    int height = 0;
-    game->Render();
-    ASSERT_TRUE(win32::testing::GetPresentedFrame(window.handle, &pixels, &width, &height));
-    ASSERT_EQ(width, 384);
-    ASSERT_EQ(height, 361);
-    EXPECT_EQ(pixels[y * width + x], 0u);
+    std::vector<uint32_t> seen;
+    int frames = 0;
+    EXPECT_EQ(session::RunProgram(1, 2,
+                                  [&](const win32::host::Frame& frame) {
+                                      ++frames;
+                                      ASSERT_EQ(frame.width, 384);
+                                      ASSERT_EQ(frame.height, 361);
+                                      seen.push_back(frame.pixels[y * frame.width + x] & 0xFFFFFF);
+                                  }),
+              0);
+    ASSERT_EQ(frames, 2);
+    EXPECT_EQ(seen[0], 0u);
     // The first frame's camera stays for the second frame's backdrop.
-    game->Render();
-    ASSERT_TRUE(win32::testing::GetPresentedFrame(window.handle, &pixels, &width, &height));
-    EXPECT_NE(pixels[y * width + x], 0u);
+    EXPECT_NE(seen[1], 0u);
 }
 
 TEST_F(FirstFrame, CountsTwelvePerShownCellOverRealFrames) {
-    ASSERT_TRUE(game->Initialise(window.handle, 800, 600));
     DWORD shown = 0;
-    for (Cuboid* cell : game->cells) {
-        shown += cell->IsVisible();
-    }
-    for (int frame = 0; frame < 4; ++frame) {
-        game->Render();
-    }
-    EXPECT_EQ(game->frameCount, 4u);
-    EXPECT_EQ(game->polygonCount, 4 * 12 * shown);
+    ASSERT_EQ(session::RunProgram(1, 4,
+                                  [&](const win32::host::Frame& frame) {
+                                      if (frame.number == 1) {
+                                          for (Cuboid* cell : g_Game->cells) {
+                                              shown += cell->IsVisible();
+                                          }
+                                      }
+                                  }),
+              0);
+    // The run's own statistics: frames drawn and triangles of the board.
+    const std::vector<std::string> lines = session::LogLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "\tTotal Frame Count: 4"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "\tTotal Polygons: " + std::to_string(4 * 12 * shown)),
+              lines.end());
+    EXPECT_GT(shown, 0u);
 }
 
 }  // namespace

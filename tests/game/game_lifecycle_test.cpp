@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/Game.h"
-#include "game/offscreen_session.h"
+#include "support/session.h"
 #include "scene/Cuboid.h"
 #include "scene/TextFont.h"
 #include "scene/recording_device.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "game/Game.h"
-#include "game/offscreen_session.h"
+#include "support/session.h"
 
 using d3d8::testing::Call;
 using testing::ElementsAreArray;

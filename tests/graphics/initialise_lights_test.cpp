@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "game/Game.h"
-#include "game/offscreen_session.h"
+#include "support/session.h"
 #include "scene/recording_device.h"
 
 using d3d8::testing::Call;

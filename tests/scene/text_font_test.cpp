@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game/offscreen_session.h"
+#include "support/session.h"
 
 namespace {
 

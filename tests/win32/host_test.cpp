@@ -161,6 +161,16 @@ TEST_F(Host, TypedKeyIsAPressAndARelease) {
     EXPECT_EQ(keys, (std::vector<UINT>{WM_KEYDOWN, WM_KEYUP}));
 }
 
+TEST_F(Host, ClickedCloseBoxIsTheCloseCommand) {
+    HWND window = MakeWindow();
+    win32::host::ClickCloseBox(window);
+    PumpAll();
+    std::vector<Received> commands = ReceivedOf(WM_SYSCOMMAND);
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].wParam & 0xFFF0, static_cast<WPARAM>(SC_CLOSE));
+    EXPECT_FALSE(IsWindow(window)) << "the default handling closes it";
+}
+
 TEST_F(Host, HeldClockStandsThenRunsOnFromWhereItStood) {
     win32::host::HoldClock(4294967000u);
     EXPECT_EQ(timeGetTime(), 4294967000u);

@@ -15,9 +15,12 @@ struct OffscreenRun {
     bool seeded = false;
     DWORD seed = 0;
     // Once frame `frames` is shown, the user types Esc: its release closes the window, and
-    // the program ends as it always does, after exactly that many frames.
+    // the program ends as it always does, after exactly that many frames. (Should it draw
+    // on regardless, the close box is clicked 100 frames later, and that is said on
+    // stderr.)
     unsigned long frames = 2;
-    // Sees each frame as it is shown, the last included.
+    // Sees each frame as it is shown, the last included. Frames it draws itself (a
+    // benchmark's loop inside it) are not counted.
     std::function<void(const win32::host::Frame& frame)> onFrame;
 };
 

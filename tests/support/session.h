@@ -1,13 +1,15 @@
 // What the tests that run the system over the real platform layer share: a scratch
-// working directory (the program reads bluewindow.bmp and writes log.txt there), an
-// offscreen window to make the device on, the run log as lines, and the platform's test
-// controls put back to their defaults.
+// working directory (the program reads bluewindow.bmp and writes log.txt there), the
+// program itself run offscreen, a window to make a device on for the tests of what
+// draws on one, the run log as lines, and the platform's test controls put back to
+// their defaults.
 #pragma once
 
 #include <windows.h>
 #include <d3d8.h>
 
 #include <d3d8_testing.h>
+#include <offscreen_host.h>
 #include <d3dx8_testing.h>
 #include <win32_testing.h>
 
@@ -17,9 +19,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "common/run_offscreen.h"
 
 namespace session {
 
@@ -68,7 +73,25 @@ private:
     std::string path_;
 };
 
-// The program's 400 by 400 window, on the offscreen backend, never shown.
+// The program itself, its WinMain, on the offscreen backend as the first window of a
+// process chooses it: the board of `seed`, `frames` frames each seen by `onFrame`, then
+// Esc. WinMain's exit code.
+inline int RunProgram(DWORD seed, unsigned long frames,
+                      std::function<void(const win32::host::Frame& frame)> onFrame) {
+    win32::testing::UseBackendFromEnvironment();
+    OffscreenRun run;
+    run.seeded = true;
+    run.seed = seed;
+    run.frames = frames;
+    run.onFrame = std::move(onFrame);
+    int status = RunOffscreen(run);
+    win32::testing::UseBackend(win32::testing::Backend::Offscreen);
+    return status;
+}
+
+// A window of the program's size (400 by 400, so a 384 by 361 client area) on the
+// offscreen backend, never shown, for the tests of the objects that draw on a device
+// without the program's start-up around them.
 class OffscreenWindow {
 public:
     OffscreenWindow() {
