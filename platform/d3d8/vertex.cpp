@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "d3d8/vertex_lit.h"
+
 namespace d3d8 {
 namespace {
 
@@ -24,60 +26,6 @@ int TexCoordFloats(DWORD fvf, int set) {
         return 4;
     default:
         return 1;
-    }
-}
-
-// To 0..255 in whole numbers, rounding half up; not-a-number reads as 0. (Written out:
-// the library's fmin, fmax and floor are calls on the baseline instruction set.)
-inline float Quantise(float value) {
-    if (!(value > 0.0f)) return 0.0f;
-    if (value >= 1.0f) return 255.0f;
-    return static_cast<float>(static_cast<int>(value * 255.0f + 0.5f));
-}
-
-// The common case of the lit path: lighting on, every colour from the material, no
-// specular, no normalising, a normal in the vertex; see ProcessVertices.
-void ProcessMaterialLit(const VertexSetup& s, const uint8_t* vertices, int count, ClipVertex* out) {
-    const auto& m = s.clip;
-    const int lightCount = static_cast<int>(s.lights.size());
-    const float alpha = Quantise(s.material.Diffuse.a);
-    for (int i = 0; i < count; ++i) {
-        const uint8_t* vertex = vertices + static_cast<ptrdiff_t>(i) * s.stride;
-        float p[3];
-        float normal[3];
-        std::memcpy(p, vertex, sizeof(p));
-        std::memcpy(normal, vertex + s.normalOffset, sizeof(normal));
-        ClipVertex& o = out[i];
-        o.x = p[0] * m[0][0] + p[1] * m[1][0] + p[2] * m[2][0] + m[3][0];
-        o.y = p[0] * m[0][1] + p[1] * m[1][1] + p[2] * m[2][1] + m[3][1];
-        o.z = p[0] * m[0][2] + p[1] * m[1][2] + p[2] * m[2][2] + m[3][2];
-        o.w = p[0] * m[0][3] + p[1] * m[1][3] + p[2] * m[2][3] + m[3][3];
-        o.clipCode = ClassifyVertex(o.x, o.y, o.z, o.w, s.guardX, s.guardY);
-        if (s.texCoordOffset >= 0) {
-            float uv[2];
-            std::memcpy(uv, vertex + s.texCoordOffset, sizeof(uv));
-            o.u = uv[0];
-            o.v = uv[1];
-        } else {
-            o.u = 0.0f;
-            o.v = 0.0f;
-        }
-        float diffuse[3] = {s.constantColour[0], s.constantColour[1], s.constantColour[2]};
-        for (int l = 0; l < lightCount; ++l) {
-            const PreparedLight& light = s.lights[l];
-            const float dot = normal[0] * light.toLightObject[0] + normal[1] * light.toLightObject[1] +
-                              normal[2] * light.toLightObject[2];
-            if (dot > 0.0f) {
-                diffuse[0] += s.lightDiffuse[3 * l] * dot;
-                diffuse[1] += s.lightDiffuse[3 * l + 1] * dot;
-                diffuse[2] += s.lightDiffuse[3 * l + 2] * dot;
-            }
-        }
-        o.diffuse[0] = Quantise(diffuse[0]);
-        o.diffuse[1] = Quantise(diffuse[1]);
-        o.diffuse[2] = Quantise(diffuse[2]);
-        o.diffuse[3] = alpha;
-        o.specular[0] = o.specular[1] = o.specular[2] = 0.0f;
     }
 }
 
@@ -157,10 +105,6 @@ void LayoutVertex(DWORD fvf, int texCoordIndex, VertexSetup* setup) {
 }
 
 void ProcessVertices(const VertexSetup& s, const uint8_t* vertices, int count, ClipVertex* out) {
-    if (s.lighting && s.materialOnly && !s.specularOn && s.normalOffset >= 0) {
-        ProcessMaterialLit(s, vertices, count, out);
-        return;
-    }
     const auto& m = s.clip;
     static const float kWhite[4] = {1, 1, 1, 1};
     static const float kBlack[4] = {0, 0, 0, 0};
@@ -176,11 +120,11 @@ void ProcessVertices(const VertexSetup& s, const uint8_t* vertices, int count, C
         float p[3];
         std::memcpy(p, vertex, sizeof(p));
         ClipVertex& o = out[i];
-        o.x = p[0] * m[0][0] + p[1] * m[1][0] + p[2] * m[2][0] + m[3][0];
-        o.y = p[0] * m[0][1] + p[1] * m[1][1] + p[2] * m[2][1] + m[3][1];
-        o.z = p[0] * m[0][2] + p[1] * m[1][2] + p[2] * m[2][2] + m[3][2];
-        o.w = p[0] * m[0][3] + p[1] * m[1][3] + p[2] * m[2][3] + m[3][3];
-        o.clipCode = ClassifyVertex(o.x, o.y, o.z, o.w, s.guardX, s.guardY);
+        o.x = lit::Transform(m, 0, p[0], p[1], p[2]);
+        o.y = lit::Transform(m, 1, p[0], p[1], p[2]);
+        o.z = lit::Transform(m, 2, p[0], p[1], p[2]);
+        o.w = lit::Transform(m, 3, p[0], p[1], p[2]);
+        o.clipCode = lit::ClipCodes(o.x, o.y, o.z, o.w, s.guardX, s.guardY);
 
         if (s.texCoordOffset >= 0) {
             float uv[2];
@@ -237,19 +181,7 @@ void ProcessVertices(const VertexSetup& s, const uint8_t* vertices, int count, C
             }
 
             if (s.materialOnly) {
-                diffuse[0] = s.constantColour[0];
-                diffuse[1] = s.constantColour[1];
-                diffuse[2] = s.constantColour[2];
-                for (int l = 0; l < lightCount; ++l) {
-                    const PreparedLight& light = s.lights[l];
-                    const float dot = normal[0] * light.toLightObject[0] +
-                                      normal[1] * light.toLightObject[1] + normal[2] * light.toLightObject[2];
-                    if (dot > 0.0f) {
-                        diffuse[0] += s.lightDiffuse[3 * l] * dot;
-                        diffuse[1] += s.lightDiffuse[3 * l + 1] * dot;
-                        diffuse[2] += s.lightDiffuse[3 * l + 2] * dot;
-                    }
-                }
+                lit::MaterialLit(s, normal[0], normal[1], normal[2], diffuse);
             } else {
                 for (int c = 0; c < 3; ++c) diffuse[c] = ce[c] + ca[c] * s.globalAmbient[c];
                 for (int l = 0; l < lightCount; ++l) {
@@ -301,8 +233,8 @@ void ProcessVertices(const VertexSetup& s, const uint8_t* vertices, int count, C
                 }
             }
         }
-        for (int c = 0; c < 4; ++c) o.diffuse[c] = Quantise(diffuse[c]);
-        for (int c = 0; c < 3; ++c) o.specular[c] = Quantise(specular[c]);
+        for (int c = 0; c < 4; ++c) o.diffuse[c] = lit::Quantise(diffuse[c]);
+        for (int c = 0; c < 3; ++c) o.specular[c] = lit::Quantise(specular[c]);
     }
 }
 

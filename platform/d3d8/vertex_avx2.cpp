@@ -1,10 +1,15 @@
 // vertex_avx2.cpp: the lit vertex loop for 32-byte vertices of position, normal and one
 // texture coordinate set (FVF 0x112), eight vertices at a time with AVX2, together with
-// the divide and viewport of the vertices that need no clipping. Compiled with -mavx2
-// only (no FMA, no contraction): every operation is the scalar loop's, in its order, so
-// the results are identical. Chosen at run time when the processor has AVX2.
+// the divide and viewport of the vertices that need no clipping. The arithmetic is
+// vertex_lit.h's, which the scalar loop uses too; compiled without fused multiply-add or
+// contraction, so the results are identical. Chosen at run time when the processor has
+// AVX2.
 #include <immintrin.h>
 
+#include <cstdint>
+#include <type_traits>
+
+#include "d3d8/pipeline.h"
 #include "d3d8/vertex_fast.h"
 
 // Everything from here on may use AVX2. The headers above stay on the baseline
@@ -12,19 +17,10 @@
 // the linker keeps one copy of each, which must run on any processor.
 #pragma GCC target("avx2")
 
+#include "d3d8/vertex_lit.h"
+
 namespace d3d8 {
 namespace {
-
-// Quantise of vertex.cpp: 0 for not-a-number and below, 255 from 1 up, else
-// trunc(v * 255 + 0.5).
-inline __m256 Quantise8(__m256 v) {
-    const __m256 rounded = _mm256_cvtepi32_ps(
-        _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(v, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f))));
-    const __m256 positive = _mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_GT_OQ);
-    const __m256 full = _mm256_cmp_ps(v, _mm256_set1_ps(1.0f), _CMP_GE_OQ);
-    __m256 q = _mm256_and_ps(rounded, positive);
-    return _mm256_blendv_ps(q, _mm256_set1_ps(255.0f), full);
-}
 
 // The 8 by 8 transpose of eight vertex records into eight vectors of one field each.
 inline void Transpose(const float* rows, size_t stride, __m256 field[8]) {
@@ -55,52 +51,19 @@ inline __m256 Broadcast(float value) { return _mm256_set1_ps(value); }
 int ProcessLitRecordsAvx2(const VertexSetup& s, const ViewportMap& map, const uint8_t* vertices, int count,
                           ClipVertex* out, ScreenVertex* screen) {
     const auto& m = s.clip;
-    const int lightCount = static_cast<int>(s.lights.size());
-    const __m256 alpha = Quantise8(Broadcast(s.material.Diffuse.a));
-    const __m256 zero = _mm256_setzero_ps();
-    const __m256 gx = Broadcast(s.guardX), gy = Broadcast(s.guardY);
-    const __m256 ngx = Broadcast(-s.guardX), ngy = Broadcast(-s.guardY);
+    const __m256 alpha = lit::Quantise(Broadcast(s.material.Diffuse.a));
     int done = 0;
     for (; done + 8 <= count; done += 8) {
         __m256 f[8];  // x, y, z, nx, ny, nz, u, v
         Transpose(reinterpret_cast<const float*>(vertices + static_cast<size_t>(done) * 32), 8, f);
-        auto row = [&](int c) {
-            return _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(f[0], Broadcast(m[0][c])),
-                                                             _mm256_mul_ps(f[1], Broadcast(m[1][c]))),
-                                               _mm256_mul_ps(f[2], Broadcast(m[2][c]))),
-                                 Broadcast(m[3][c]));
-        };
-        const __m256 x = row(0), y = row(1), z = row(2), w = row(3);
-        // Clip codes as ClassifyVertex: near (or w not above 0), far, left, right, bottom, top.
-        const __m256 near =
-            _mm256_or_ps(_mm256_cmp_ps(z, zero, _CMP_LT_OQ), _mm256_cmp_ps(w, zero, _CMP_NGT_UQ));
-        const int nearBits = _mm256_movemask_ps(near);
-        const int farBits = _mm256_movemask_ps(_mm256_cmp_ps(z, w, _CMP_GT_OQ));
-        const int leftBits = _mm256_movemask_ps(_mm256_cmp_ps(x, _mm256_mul_ps(ngx, w), _CMP_LT_OQ));
-        const int rightBits = _mm256_movemask_ps(_mm256_cmp_ps(x, _mm256_mul_ps(gx, w), _CMP_GT_OQ));
-        const int bottomBits = _mm256_movemask_ps(_mm256_cmp_ps(y, _mm256_mul_ps(ngy, w), _CMP_LT_OQ));
-        const int topBits = _mm256_movemask_ps(_mm256_cmp_ps(y, _mm256_mul_ps(gy, w), _CMP_GT_OQ));
-
-        __m256 r = Broadcast(s.constantColour[0]), g = Broadcast(s.constantColour[1]),
-               b = Broadcast(s.constantColour[2]);
-        for (int l = 0; l < lightCount; ++l) {
-            const PreparedLight& light = s.lights[l];
-            const __m256 dot =
-                _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(f[3], Broadcast(light.toLightObject[0])),
-                                            _mm256_mul_ps(f[4], Broadcast(light.toLightObject[1]))),
-                              _mm256_mul_ps(f[5], Broadcast(light.toLightObject[2])));
-            // Only where N.L > 0 does the term count (adding a zero could turn -0 into +0).
-            const __m256 lit = _mm256_cmp_ps(dot, zero, _CMP_GT_OQ);
-            r = _mm256_blendv_ps(r, _mm256_add_ps(r, _mm256_mul_ps(Broadcast(s.lightDiffuse[3 * l]), dot)),
-                                 lit);
-            g = _mm256_blendv_ps(
-                g, _mm256_add_ps(g, _mm256_mul_ps(Broadcast(s.lightDiffuse[3 * l + 1]), dot)), lit);
-            b = _mm256_blendv_ps(
-                b, _mm256_add_ps(b, _mm256_mul_ps(Broadcast(s.lightDiffuse[3 * l + 2]), dot)), lit);
-        }
-        r = Quantise8(r);
-        g = Quantise8(g);
-        b = Quantise8(b);
+        const __m256 x = lit::Transform(m, 0, f[0], f[1], f[2]);
+        const __m256 y = lit::Transform(m, 1, f[0], f[1], f[2]);
+        const __m256 z = lit::Transform(m, 2, f[0], f[1], f[2]);
+        const __m256 w = lit::Transform(m, 3, f[0], f[1], f[2]);
+        const auto codes = lit::ClipCodes(x, y, z, w, s.guardX, s.guardY);
+        __m256 rgb[3];
+        lit::MaterialLit(s, f[3], f[4], f[5], rgb);
+        const __m256 r = lit::Quantise(rgb[0]), g = lit::Quantise(rgb[1]), b = lit::Quantise(rgb[2]);
 
         // The divide and viewport, as ToScreen.
         const __m256 q = _mm256_div_ps(Broadcast(1.0f), w);
@@ -151,9 +114,7 @@ int ProcessLitRecordsAvx2(const VertexSetup& s, const ViewportMap& map, const ui
             o.diffuse[2] = lanes[8][k];
             o.diffuse[3] = lanes[9][k];
             o.specular[0] = o.specular[1] = o.specular[2] = 0.0f;
-            o.clipCode = ((nearBits >> k) & 1) * kClipNear | ((farBits >> k) & 1) * kClipFar |
-                         ((leftBits >> k) & 1) * kClipLeft | ((rightBits >> k) & 1) * kClipRight |
-                         ((bottomBits >> k) & 1) * kClipBottom | ((topBits >> k) & 1) * kClipTop;
+            o.clipCode = static_cast<uint32_t>(codes[k]);
             if (o.clipCode == 0) {
                 ScreenVertex& sv = screen[done + k];
                 sv.x = fixedX[k];
