@@ -5,6 +5,8 @@
 #   esc        Esc pressed and released ends it
 #   close-box  a click on the close box of its title bar (libdecor's) ends it
 #   sigterm    SIGTERM ends it in order
+#   scale2     on an output of scale 2 the window shows the frame doubled pixel for
+#              pixel (768x722 of the screen's pixels); SIGTERM ends it
 # Each first checks that the screen is shown (the root of the X server holds, in a
 # decorated window, the picture stakko-snapshot renders), and nothing was said on stderr.
 set -euo pipefail
@@ -19,8 +21,15 @@ for tool in import compare convert; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps.sh installs it)"
 done
 
-start_xvfb
-start_weston
+scale=1
+if [ "$mode" = scale2 ]; then
+  scale=2
+  start_xvfb 1600x1200
+  start_weston 2
+else
+  start_xvfb
+  start_weston
+fi
 cp "$source_dir/assets/bluewindow.bmp" "$work/run/"
 (cd "$work" && cp run/bluewindow.bmp . && "$snapshot" --seed 1 --out snapshot.png >/dev/null) ||
   fail "stakko-snapshot failed"
@@ -29,12 +38,14 @@ wait_for_start
 
 import -window root "$work/root.png" 2>/dev/null || fail "cannot take a screenshot of the X server's root"
 find_backdrop "$work/root.png"
-[ "${client%%+*}" = "384x361" ] || fail "the drawing area shown is $client, not 384x361"
-# The picture, the board's rectangle left out (it is seeded from the clock).
-convert "$work/root.png" -crop "$client" +repage -fill magenta -draw 'rectangle 30,66 254,348' "$work/shown.png"
-convert "$work/snapshot.png" -fill magenta -draw 'rectangle 30,66 254,348' "$work/expected.png"
+[ "${client%%+*}" = "$((384 * scale))x$((361 * scale))" ] || fail "the drawing area shown is $client, not 384x361 times $scale"
+# The picture, the board's rectangle left out (it is seeded from the clock); at scale 2,
+# the snapshot with each pixel doubled.
+board="rectangle $((30 * scale)),$((66 * scale)) $((255 * scale - 1)),$((349 * scale - 1))"
+convert "$work/root.png" -crop "$client" +repage -fill magenta -draw "$board" "$work/shown.png"
+convert "$work/snapshot.png" -scale "$((100 * scale))%" -fill magenta -draw "$board" "$work/expected.png"
 diff=$(compare -metric AE -fuzz 12% "$work/shown.png" "$work/expected.png" null: 2>&1 || true)
-[ "${diff%%.*}" -le 300 ] || fail "$diff pixels outside the board differ from the snapshot"
+[ "${diff%%.*}" -le $((300 * scale * scale)) ] || fail "$diff pixels outside the board differ from the snapshot"
 IFS='x+' read -r width height left top <<<"$client"
 sleep 1
 running || fail "the program ended by itself"
@@ -68,7 +79,7 @@ case "$mode" in
     point_at $((left + width - 18)) $((top - 13))
     xdotool click 1
     ;;
-  sigterm)
+  sigterm | scale2)
     kill -TERM "$app_pid"
     ;;
   *)
@@ -79,4 +90,4 @@ wait_for_exit 10
 [ "$status" -eq 0 ] || fail "$mode: exit code $status, not 0"
 [ ! -s "$work/run/stderr" ] || fail "the program wrote to stderr"
 check_full_run_log
-echo "ok: on Wayland the screen was shown at $client and $mode ended it after $frames frames"
+echo "ok: on Wayland the screen was shown at $client ($diff pixels outside the board off the snapshot) and $mode ended it after $frames frames"

@@ -41,13 +41,15 @@ trap session_cleanup EXIT
 # The program's working folder; stdout and stderr are kept beside what it writes.
 mkdir "$work/run"
 
+# start_xvfb [WxH]: the screen is 1024x768 unless told.
 start_xvfb() {
+  local screen=${1:-1024x768}
   for tool in Xvfb xdotool; do
     command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps.sh installs it)"
   done
   # Xvfb picks a free display number itself and writes it once it accepts connections.
   # -noreset: what a test puts on the server (the resources) outlives its own connection.
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 100); do
     [ -s "$work/display" ] && break
@@ -60,16 +62,19 @@ start_xvfb() {
   xdotool getdisplaygeometry >/dev/null 2>&1 || fail "cannot talk to the X server on $DISPLAY"
 }
 
-# start_weston: a Wayland compositor as users without a GPU have it (weston, its pixman
+# start_weston [SCALE]: a Wayland compositor as users without a GPU have it (weston, its pixman
 # renderer) in a window of the script's X server, with an input seat (SDL 2.26 crashes on
 # a compositor without one). Sets WAYLAND_DISPLAY and SDL_VIDEODRIVER for the program;
 # run it with `start_program env -u DISPLAY` so that it cannot reach the X server.
+# With SCALE, its output has that scale (and the X server must hold 700x550 times it).
 start_weston() {
+  local size=(--width=800 --height=600)
+  [ -n "${1:-}" ] && size=(--width=700 --height=550 "--scale=$1")
   command -v weston >/dev/null || fail "weston is not installed (scripts/install-deps.sh installs it)"
   export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
   mkdir -m 700 "$XDG_RUNTIME_DIR"
   mkdir -p "$XDG_CONFIG_HOME"
-  weston --backend=x11-backend.so --use-pixman --socket=stakko-test --width=800 --height=600 \
+  weston --backend=x11-backend.so --use-pixman --socket=stakko-test "${size[@]}" \
     >"$work/weston.log" 2>&1 &
   weston_pid=$!
   for _ in $(seq 100); do
