@@ -1,7 +1,8 @@
 // The decoders behind DecodeImage, one per kind of file, and the byte readers they
-// share. Each checks what its header declares against the bytes present before it hands
-// the file to a library decoder, so that no decoder sees a size it would read past or
-// allocate without bound. Internal to platform/d3dx8.
+// share: BMP (ours for 16 and 32 bits, SDL2's for the rest), PNG by libpng, JPEG by
+// libjpeg-turbo, TGA ours. None allocates for a size its header claims before the
+// size is within kMaxImageSide and the file could hold such an image. Internal to
+// platform/d3dx8.
 #pragma once
 
 #include "d3dx8/image_decode.h"
@@ -25,14 +26,6 @@ bool LooksLikeJpeg(const uint8_t* data, size_t size);
 // TGA has no signature: this is a plausible header (known image type, bit depth and
 // colour map fields, a non-zero size).
 bool LooksLikeTga(const uint8_t* data, size_t size);
-
-// A PNG's chunks walked to IEND, every one whole, and its image data inflating to
-// exactly the size its header implies (no more, no less).
-bool PngIsWhole(const uint8_t* data, size_t size);
-
-// A JPEG's segments walked to its end-of-image marker: every segment whole, every
-// Huffman table well formed, and every scan naming only tables defined before it.
-bool JpegIsWhole(const uint8_t* data, size_t size);
 
 bool DecodeBmp(const uint8_t* data, size_t size, DecodedImage* image);
 bool DecodePng(const uint8_t* data, size_t size, DecodedImage* image);

@@ -2,6 +2,12 @@
 
 #include <stb_image_write.h>
 
+// jpeglib.h needs size_t and FILE declared before it.
+#include <cstddef>
+#include <cstdio>
+
+#include <jpeglib.h>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -191,44 +197,56 @@ Bytes EncodeTga(const TgaFile& file, const Picture& picture) {
     const bool mapped = (file.imageType & 7) == 1;
     const bool grey = (file.imageType & 7) == 3;
     const bool runs = (file.imageType & 8) != 0;
-    const uint8_t bitCount = mapped || grey ? 8 : file.bitCount;
+    const uint8_t bitCount = mapped || (grey && file.bitCount != 16) ? 8 : file.bitCount;
+    const uint32_t alphaBits = bitCount == 32 || (grey && bitCount == 16) ? 8 : bitCount == 16 ? 1 : 0;
+    // 5 bits a channel, from a value that came from them.
+    auto pack555 = [](uint32_t colour, uint32_t attribute) {
+        auto five = [&](int shift) { return (((colour >> shift) & 0xFF) * 31 + 127) / 255; };
+        return attribute | five(16) << 10 | five(8) << 5 | five(0);
+    };
+    auto putColour = [&](Bytes* p, uint32_t colour, uint32_t bits) {
+        if (bits == 15 || bits == 16) {
+            PutLE16(p, pack555(colour, bits == 16 ? 0x8000 : 0));
+            return;
+        }
+        p->push_back(uint8_t(colour));
+        p->push_back(uint8_t(colour >> 8));
+        p->push_back(uint8_t(colour >> 16));
+        if (bits == 32) p->push_back(0xFF);
+    };
     Bytes bytes;
     bytes.push_back(uint8_t(file.id.size()));
     bytes.push_back(mapped ? 1 : 0);
     bytes.push_back(file.imageType);
-    PutLE16(&bytes, 0);
+    PutLE16(&bytes, mapped ? file.mapFirst : 0);
     PutLE16(&bytes, mapped ? uint32_t(file.colourMap.size()) : 0);
-    bytes.push_back(mapped ? 24 : 0);
+    bytes.push_back(mapped ? file.mapDepth : 0);
     PutLE16(&bytes, 0);
     PutLE16(&bytes, 0);
     PutLE16(&bytes, uint32_t(picture.width));
     PutLE16(&bytes, uint32_t(picture.height));
     bytes.push_back(bitCount);
-    bytes.push_back(uint8_t((file.topLeft ? 0x20 : 0) | (bitCount == 32 ? 8 : 0)));
+    bytes.push_back(uint8_t((file.topLeft ? 0x20 : 0) | (file.rightToLeft ? 0x10 : 0) | alphaBits));
     bytes.insert(bytes.end(), file.id.begin(), file.id.end());
-    for (uint32_t colour : file.colourMap) {
-        bytes.push_back(uint8_t(colour));
-        bytes.push_back(uint8_t(colour >> 8));
-        bytes.push_back(uint8_t(colour >> 16));
-    }
+    for (uint32_t colour : file.colourMap) putColour(&bytes, colour, file.mapDepth);
     auto pixelBytes = [&](uint32_t colour) {
         Bytes p;
         if (mapped) {
-            p.push_back(uint8_t(IndexOf(file.colourMap, colour)));
+            p.push_back(uint8_t(file.mapFirst + IndexOf(file.colourMap, colour)));
         } else if (grey) {
             p.push_back(uint8_t(colour));  // grey pictures have r = g = b
+            if (bitCount == 16) p.push_back(0xFF);
         } else {
-            p.push_back(uint8_t(colour));
-            p.push_back(uint8_t(colour >> 8));
-            p.push_back(uint8_t(colour >> 16));
-            if (bitCount == 32) p.push_back(0xFF);
+            putColour(&p, colour, bitCount);
         }
         return p;
     };
     std::vector<uint32_t> order;
     for (int row = 0; row < picture.height; ++row) {
         const int y = file.topLeft ? row : picture.height - 1 - row;
-        for (int x = 0; x < picture.width; ++x) order.push_back(picture.At(x, y));
+        for (int column = 0; column < picture.width; ++column) {
+            order.push_back(picture.At(file.rightToLeft ? picture.width - 1 - column : column, y));
+        }
     }
     size_t i = 0;
     while (i < order.size()) {
@@ -357,6 +375,67 @@ Bytes EncodeJpeg(const Picture& picture, int quality) {
     Bytes bytes;
     const std::vector<uint8_t> rgb = Rgb(picture);
     stbi_write_jpg_to_func(AppendStb, &bytes, picture.width, picture.height, 3, rgb.data(), quality);
+    return bytes;
+}
+
+Bytes EncodeJpegByLibjpeg(const Picture& picture, const JpegOptions& options) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);  // a fault here is the test's own: libjpeg exits
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    jpeg_mem_dest(&info, &out, &outSize);
+    info.image_width = JDIMENSION(picture.width);
+    info.image_height = JDIMENSION(picture.height);
+    info.input_components = options.grey ? 1 : 3;
+    info.in_color_space = options.grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, options.quality, TRUE);
+    // One DC scan of every component, then one scan a component for each AC coefficient
+    // in turn, for as many scans as asked.
+    std::vector<jpeg_scan_info> script;
+    if (options.scans == 1) {
+        jpeg_simple_progression(&info);
+    } else if (options.scans > 1) {
+        const int components = info.num_components;
+        jpeg_scan_info dc{};
+        dc.comps_in_scan = components;
+        for (int c = 0; c < components; ++c) dc.component_index[c] = c;
+        script.push_back(dc);
+        for (int k = 1; k <= 63 && int(script.size()) < options.scans; ++k) {
+            for (int c = 0; c < components && int(script.size()) < options.scans; ++c) {
+                jpeg_scan_info ac{};
+                ac.comps_in_scan = 1;
+                ac.component_index[0] = c;
+                ac.Ss = k;
+                ac.Se = k;
+                script.push_back(ac);
+            }
+        }
+        info.scan_info = script.data();
+        info.num_scans = int(script.size());
+    }
+    jpeg_start_compress(&info, TRUE);
+    std::vector<uint8_t> row(size_t(picture.width) * size_t(info.input_components));
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const uint32_t colour = picture.At(x, y);
+            if (options.grey) {
+                row[size_t(x)] = uint8_t(colour);
+            } else {
+                row[size_t(x) * 3] = uint8_t(colour >> 16);
+                row[size_t(x) * 3 + 1] = uint8_t(colour >> 8);
+                row[size_t(x) * 3 + 2] = uint8_t(colour);
+            }
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes bytes(out, out + outSize);
+    std::free(out);
     return bytes;
 }
 

@@ -57,19 +57,34 @@ Bytes EncodeRle4(int width, int height, const std::function<uint32_t(int, int)>&
 uint32_t IndexOf(const std::vector<uint32_t>& palette, uint32_t colour);
 
 // A TGA file: image type 2 (true colour), 3 (grey), 1 (colour-mapped), or those plus 8
-// for run-length packets; 24 or 32 bits for true colour; topLeft sets the origin bit.
+// for run-length packets; 15, 16, 24 or 32 bits for true colour (15 and 16 bits hold 5
+// per channel: the picture's channels must be v * 255 / 31 rounded down), 8 or 16 (grey
+// and alpha) for grey; topLeft and rightToLeft set the origin bits.
 struct TgaFile {
     uint8_t imageType = 2;
     uint8_t bitCount = 24;
     bool topLeft = false;
-    std::vector<uint32_t> colourMap;  // 24-bit entries, for type 1 and 9
+    std::vector<uint32_t> colourMap;  // for type 1 and 9
     std::string id;
+    bool rightToLeft = false;
+    uint16_t mapFirst = 0;  // the index of the map's first entry
+    uint8_t mapDepth = 24;  // 15, 16, 24 or 32 bits per map entry
 };
 Bytes EncodeTga(const TgaFile& file, const Picture& picture);
 
 // Through stb_image_write (an encoder we did not write): PNG with 3 channels, JPEG.
 Bytes EncodePng(const Picture& picture);
 Bytes EncodeJpeg(const Picture& picture, int quality);
+
+// Through libjpeg: baseline, progressive (scans 1: libjpeg's own script; more: one DC
+// scan, then one scan a component per AC coefficient, up to that many scans in all), in
+// colour or grey (the blue channel of the picture).
+struct JpegOptions {
+    int quality = 90;
+    int scans = 0;
+    bool grey = false;
+};
+Bytes EncodeJpegByLibjpeg(const Picture& picture, const JpegOptions& options);
 
 // PNG by hand, for layouts stb_image_write does not make: chunks with a correct CRC (or
 // a declared length other than the data's), zlib streams of stored blocks, and 8-bit

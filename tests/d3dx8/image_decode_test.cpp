@@ -561,7 +561,6 @@ std::vector<Hostile> HostileFiles() {
         {"JpegTruncated", Cut(jpeg, jpeg.size() / 2)},
         {"JpegWithoutEnd", Cut(jpeg, jpeg.size() - 2)},
         {"JpegMarkerOnly", Bytes{0xFF, 0xD8, 0xFF}},
-        {"JpegScanNamesUndefinedTable", WithUndefinedAcTable(jpeg)},
         {"JpegSegmentPastEnd", Patched(Cut(jpeg, 40), 2, 0xFFFFE0FF)},
         {"TgaTruncated", Cut(tga, tga.size() - 1)},
         {"TgaHeaderOnly", Cut(tga, 18)},
@@ -692,6 +691,40 @@ std::string Difference(bool oursDecoded, const DecodedImage& ours, const SecondR
     return "";
 }
 
+// Writes each case to a fresh folder as NAME.extension, has Pillow read them all, and
+// holds every case to Pillow's reading unless it is listed as differing, in which case it
+// must go on differing.
+void ExpectPillowAgrees(const std::vector<std::pair<std::string, Bytes>>& cases, const std::string& extension,
+                        const std::vector<PillowDifference>& differences) {
+    char pattern[] = "/tmp/stakko-pillow-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path folder = pattern;
+    for (const auto& [name, file] : cases) {
+        FILE* out = std::fopen((folder / (name + extension)).c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(std::fwrite(file.data(), 1, file.size(), out), file.size());
+        std::fclose(out);
+    }
+    const std::string command = std::string(STAKKO_SYSTEM_PYTHON) + " " + STAKKO_SOURCE_DIR +
+                                "/tests/d3dx8/pillow_reading.py " + folder.string();
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+    for (const auto& [name, file] : cases) {
+        SCOPED_TRACE(name);
+        DecodedImage ours;
+        const bool decoded = DecodeImage(file.data(), file.size(), &ours);
+        const std::string difference = Difference(decoded, ours, ReadPillowOutput(folder / (name + ".pillow")));
+        bool known = false;
+        for (const PillowDifference& listed : differences) known = known || listed.name == name;
+        if (known) {
+            EXPECT_NE(difference, "") << "listed as differing from Pillow, but no longer does";
+        } else {
+            EXPECT_EQ(difference, "");
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
+
 TEST(BmpSecondReading, PillowAgreesOrTheDifferenceIsKnown) {
     std::vector<std::pair<std::string, Bytes>> cases;
     for (const Variant& variant : BmpVariants()) {
@@ -709,34 +742,7 @@ TEST(BmpSecondReading, PillowAgreesOrTheDifferenceIsKnown) {
                            b->compression = 1, b->height = -4;
                            b->pixels = images::EncodeRle8(6, 4, [](int, int) { return 1u; });
                        }));
-
-    char pattern[] = "/tmp/stakko-bmp-pillow-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::filesystem::path folder = pattern;
-    for (const auto& [name, file] : cases) {
-        FILE* out = std::fopen((folder / (name + ".bmp")).c_str(), "wb");
-        ASSERT_NE(out, nullptr);
-        ASSERT_EQ(std::fwrite(file.data(), 1, file.size(), out), file.size());
-        std::fclose(out);
-    }
-    const std::string command = std::string(STAKKO_SYSTEM_PYTHON) + " " + STAKKO_SOURCE_DIR +
-                                "/tests/d3dx8/pillow_bmp_reading.py " + folder.string();
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-
-    for (const auto& [name, file] : cases) {
-        SCOPED_TRACE(name);
-        DecodedImage ours;
-        const bool decoded = DecodeImage(file.data(), file.size(), &ours);
-        const std::string difference = Difference(decoded, ours, ReadPillowOutput(folder / (name + ".pillow")));
-        bool known = false;
-        for (const PillowDifference& listed : kPillowDiffers) known = known || listed.name == name;
-        if (known) {
-            EXPECT_NE(difference, "") << "listed as differing from Pillow, but no longer does";
-        } else {
-            EXPECT_EQ(difference, "");
-        }
-    }
-    std::filesystem::remove_all(folder);
+    ExpectPillowAgrees(cases, ".bmp", kPillowDiffers);
 }
 
 // The bases of the hostile table are themselves sound, so each refusal above is down to
@@ -758,18 +764,17 @@ TEST(HostileFileBases, DecodeWhenUnchanged) {
     EXPECT_TRUE(DecodeImage(file.data(), file.size(), &image));
 }
 
-// stb_image 2.27 decodes a scan with whatever Huffman or quantisation table it names,
-// and an undefined table is uninitialised memory; a component no scan writes is
-// uninitialised memory too. What stb makes of that varies from run to run, so the guard that keeps such
-// files from stb is held to its answer here directly.
-TEST(JpegWalk, RefusesUndefinedTablesUnscannedComponentsAndCutFiles) {
+bool Decodes(const Bytes& file) {
+    DecodedImage image;
+    return DecodeImage(file.data(), file.size(), &image);
+}
+
+// A JPEG cut anywhere, or whose tables or scans do not add up, is refused: libjpeg
+// would otherwise make up the missing data (grey), and its warnings are refusals here.
+TEST(JpegFile, RefusesUndefinedTablesUnscannedComponentsAndCutFiles) {
     const Bytes jpeg = images::EncodeJpeg(images::PatternPicture(9, 7, kSixteen), 90);
-    EXPECT_TRUE(JpegIsWhole(jpeg.data(), jpeg.size()));
-    const Bytes undefined = WithUndefinedAcTable(jpeg);
-    EXPECT_FALSE(JpegIsWhole(undefined.data(), undefined.size()));
-    for (size_t length = 0; length < jpeg.size(); ++length) {
-        EXPECT_FALSE(JpegIsWhole(jpeg.data(), length)) << length;
-    }
+    EXPECT_TRUE(Decodes(jpeg));
+    for (size_t length = 0; length < jpeg.size(); ++length) EXPECT_FALSE(Decodes(Cut(jpeg, length))) << length;
     // A component that no scan writes: the scan names the second component twice.
     Bytes unscanned = jpeg;
     for (size_t at = 2; at + 4 < unscanned.size();) {
@@ -781,34 +786,45 @@ TEST(JpegWalk, RefusesUndefinedTablesUnscannedComponentsAndCutFiles) {
         }
         at += 2 + length;
     }
-    EXPECT_FALSE(JpegIsWhole(unscanned.data(), unscanned.size()));
+    EXPECT_FALSE(Decodes(unscanned));
     // A component whose quantisation table is never defined: renumber the tables (DQT).
     Bytes unquantised = jpeg;
     for (size_t at = 2; at + 4 < unquantised.size();) {
         const size_t length = size_t(unquantised[at + 2]) << 8 | unquantised[at + 3];
         if (unquantised[at + 1] == 0xDB) {
-            for (size_t p = at + 4; p < at + 2 + length; p += 65)
-                unquantised[p] = uint8_t(unquantised[p] + 2);
+            for (size_t p = at + 4; p < at + 2 + length; p += 65) unquantised[p] = uint8_t(unquantised[p] + 2);
         }
         at += 2 + length;
     }
-    EXPECT_FALSE(JpegIsWhole(unquantised.data(), unquantised.size()));
-    // Fill bytes before a marker and restart markers in a scan are part of sound files.
+    EXPECT_FALSE(Decodes(unquantised));
+    // Fill bytes before a marker are part of sound files.
     Bytes filled = jpeg;
     filled.insert(filled.end() - 2, {0xFF, 0xFF});
-    EXPECT_TRUE(JpegIsWhole(filled.data(), filled.size()));
+    EXPECT_TRUE(Decodes(filled));
 }
 
-// The PNG walk: every chunk whole up to IEND, and image data inflating to exactly the
-// header's size, interlaced or not.
-TEST(PngWalk, RefusesCutLyingAndOverlongFiles) {
+// A scan may name a Huffman table that the file never defines: libjpeg then decodes
+// with the standard tables (annex K of the JPEG standard), as Motion JPEG frames, which
+// leave them out, expect. Our encoder wrote those tables, so the picture is the same.
+TEST(JpegFile, UndefinedHuffmanTableReadsAsTheStandardOne) {
+    const Bytes jpeg = images::EncodeJpeg(images::PatternPicture(9, 7, kSixteen), 90);
+    const Bytes undefined = WithUndefinedAcTable(jpeg);
+    ASSERT_NE(jpeg, undefined);
+    DecodedImage original, renumbered;
+    ASSERT_TRUE(DecodeImage(jpeg.data(), jpeg.size(), &original));
+    ASSERT_TRUE(DecodeImage(undefined.data(), undefined.size(), &renumbered));
+    EXPECT_EQ(original.pixels, renumbered.pixels);
+}
+
+// A PNG decodes only whole: every chunk up to IEND, and image data inflating to exactly
+// the header's size, interlaced or not.
+TEST(PngFile, RefusesCutLyingAndOverlongFiles) {
     const Picture picture = images::PatternPicture(13, 11, kSixteen);
     for (bool interlaced : {false, true}) {
         SCOPED_TRACE(interlaced ? "interlaced" : "plain");
         const Bytes png = images::EncodePngByHand(picture, interlaced);
-        EXPECT_TRUE(PngIsWhole(png.data(), png.size()));
-        for (size_t length = 0; length < png.size(); ++length)
-            EXPECT_FALSE(PngIsWhole(png.data(), length)) << length;
+        EXPECT_TRUE(Decodes(png));
+        for (size_t length = 0; length < png.size(); ++length) EXPECT_FALSE(Decodes(Cut(png, length))) << length;
 
         const Bytes raw = images::PngScanlines(picture, interlaced);
         const Bytes header = images::PngHeader(13, 11, 8, 2, interlaced);
@@ -816,25 +832,26 @@ TEST(PngWalk, RefusesCutLyingAndOverlongFiles) {
         longer.push_back(0);
         shorter.pop_back();
         // The image data one byte too long and one too short; a chunk that claims a
-        // gigabyte; the image data split over two chunks, which is sound.
-        const Bytes tooLong = images::PngFile(
-            {{"IHDR", header, {}}, {"IDAT", images::ZlibStored(longer), {}}, {"IEND", {}, {}}});
-        EXPECT_FALSE(PngIsWhole(tooLong.data(), tooLong.size()));
-        const Bytes tooShort = images::PngFile(
-            {{"IHDR", header, {}}, {"IDAT", images::ZlibStored(shorter), {}}, {"IEND", {}, {}}});
-        EXPECT_FALSE(PngIsWhole(tooShort.data(), tooShort.size()));
-        const Bytes lying = images::PngFile(
-            {{"IHDR", header, {}}, {"IDAT", images::ZlibStored(raw), 1u << 30}, {"IEND", {}, {}}});
-        EXPECT_FALSE(PngIsWhole(lying.data(), lying.size()));
+        // gigabyte; the image data split over two chunks, which is sound, and the same
+        // with a chunk between them, which is not ("they shall appear consecutively").
+        EXPECT_FALSE(Decodes(
+            images::PngFile({{"IHDR", header, {}}, {"IDAT", images::ZlibStored(longer), {}}, {"IEND", {}, {}}})));
+        EXPECT_FALSE(Decodes(
+            images::PngFile({{"IHDR", header, {}}, {"IDAT", images::ZlibStored(shorter), {}}, {"IEND", {}, {}}})));
+        EXPECT_FALSE(Decodes(images::PngFile(
+            {{"IHDR", header, {}}, {"IDAT", images::ZlibStored(raw), 1u << 30}, {"IEND", {}, {}}})));
         const Bytes stream = images::ZlibStored(raw);
-        const Bytes split = images::PngFile({{"IHDR", header, {}},
+        EXPECT_TRUE(Decodes(images::PngFile({{"IHDR", header, {}},
                                              {"IDAT", Bytes(stream.begin(), stream.begin() + 20), {}},
-                                             {"tEXt", {'a', 0, 'b'}, {}},
                                              {"IDAT", Bytes(stream.begin() + 20, stream.end()), {}},
-                                             {"IEND", {}, {}}});
-        EXPECT_TRUE(PngIsWhole(split.data(), split.size()));
-        const Bytes noEnd = images::PngFile({{"IHDR", header, {}}, {"IDAT", stream, {}}});
-        EXPECT_FALSE(PngIsWhole(noEnd.data(), noEnd.size()));
+                                             {"tEXt", {'a', 0, 'b'}, {}},
+                                             {"IEND", {}, {}}})));
+        EXPECT_FALSE(Decodes(images::PngFile({{"IHDR", header, {}},
+                                              {"IDAT", Bytes(stream.begin(), stream.begin() + 20), {}},
+                                              {"tEXt", {'a', 0, 'b'}, {}},
+                                              {"IDAT", Bytes(stream.begin() + 20, stream.end()), {}},
+                                              {"IEND", {}, {}}})));
+        EXPECT_FALSE(Decodes(images::PngFile({{"IHDR", header, {}}, {"IDAT", stream, {}}})));
     }
 }
 
@@ -867,46 +884,157 @@ TEST_P(LosslessFile, DecodesToItsExactPixels) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Decode, LosslessFile,
-    ::testing::Values(OtherVariant{"Png", images::EncodePng},
-                      OtherVariant{"Tga24", [](const Picture& p) { return images::EncodeTga({}, p); }},
-                      OtherVariant{"Tga24TopLeft",
-                                   [](const Picture& p) {
-                                       return images::EncodeTga({2, 24, true, {}, ""}, p);
-                                   }},
-                      OtherVariant{"Tga32WithId",
-                                   [](const Picture& p) {
-                                       return images::EncodeTga({2, 32, false, {}, "stakko"}, p);
-                                   }},
-                      OtherVariant{"Tga24Rle",
-                                   [](const Picture& p) {
-                                       return images::EncodeTga({10, 24, false, {}, ""}, p);
-                                   }},
-                      OtherVariant{"Tga32RleTopLeft",
-                                   [](const Picture& p) {
-                                       return images::EncodeTga({10, 32, true, {}, ""}, p);
-                                   }},
-                      OtherVariant{"TgaColourMapped",
-                                   [](const Picture& p) {
-                                       return images::EncodeTga({1, 8, false, kSixteen, ""}, p);
-                                   }},
-                      OtherVariant{"TgaColourMappedRle",
-                                   [](const Picture& p) {
-                                       return images::EncodeTga({9, 8, false, kSixteen, ""}, p);
-                                   }}),
-    [](const ::testing::TestParamInfo<OtherVariant>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Decode, LosslessFile, ::testing::Values(OtherVariant{"Png", images::EncodePng}),
+                         [](const ::testing::TestParamInfo<OtherVariant>& info) { return info.param.name; });
 
-TEST(GreyTga, DecodesToGreyPixels) {
-    std::vector<uint32_t> greys;
-    for (uint32_t v : {0u, 1u, 0x7Fu, 0x80u, 0xFEu, 0xFFu}) greys.push_back(v * 0x010101u);
-    const Picture picture = images::PatternPicture(5, 4, greys);
-    for (uint8_t type : {uint8_t(3), uint8_t(11)}) {
-        const Bytes file = images::EncodeTga({type, 8, false, {}, ""}, picture);
-        DecodedImage image;
-        ASSERT_TRUE(DecodeImage(file.data(), file.size(), &image));
-        ExpectImage(image, picture);
+// Colours whose channels 5 bits hold exactly (v * 255 / 31 rounded down), and greys.
+std::vector<uint32_t> FiveBitColours() {
+    std::vector<uint32_t> colours;
+    const uint32_t levels[] = {0, 3, 10, 17, 24, 31};
+    for (int i = 0; i < 16; ++i) {
+        auto level = [&](int k) { return levels[size_t(i * k + k / 2) % 6] * 255 / 31; };
+        colours.push_back(level(1) << 16 | level(5) << 8 | level(7));
     }
+    return colours;
+}
+
+std::vector<uint32_t> Greys() {
+    std::vector<uint32_t> greys;
+    for (uint32_t v : {0u, 1u, 0x7Fu, 0x80u, 0xFEu, 0xFFu, 0x33u}) greys.push_back(v * 0x010101u);
+    return greys;
+}
+
+Variant Tga(std::string name, images::TgaFile tga, std::vector<uint32_t> colours, int width = 9, int height = 7) {
+    return {name, [=](Bytes* file, Picture* expected) {
+                *expected = images::PatternPicture(width, height, colours);
+                *file = images::EncodeTga(tga, *expected);
+            }};
+}
+
+std::vector<Variant> TgaVariants() {
+    using images::TgaFile;
+    auto with = [](TgaFile tga, auto change) {
+        change(&tga);
+        return tga;
+    };
+    const std::vector<uint32_t> five = FiveBitColours();
+    return {
+        Tga("Tga24", {}, kSixteen),
+        Tga("Tga24Wide", {}, kSixteen, 130, 3),
+        Tga("Tga24OnePixel", {}, kSixteen, 1, 1),
+        Tga("Tga24TopLeft", {2, 24, true, {}, ""}, kSixteen),
+        Tga("Tga24RightToLeft", with(TgaFile{}, [](TgaFile* t) { t->rightToLeft = true; }), kSixteen),
+        Tga("Tga24TopRight", with(TgaFile{2, 24, true, {}, ""}, [](TgaFile* t) { t->rightToLeft = true; }),
+            kSixteen),
+        Tga("Tga32WithId", {2, 32, false, {}, "stakko"}, kSixteen),
+        Tga("Tga16", {2, 16, false, {}, ""}, five),
+        Tga("Tga15TopLeft", {2, 15, true, {}, ""}, five),
+        Tga("Tga24Rle", {10, 24, false, {}, ""}, kSixteen),
+        Tga("Tga24RleWide", {10, 24, false, {}, ""}, kSixteen, 300, 2),
+        Tga("Tga32RleTopLeft", {10, 32, true, {}, ""}, kSixteen),
+        Tga("Tga16Rle", {10, 16, false, {}, ""}, five),
+        Tga("TgaColourMapped", {1, 8, false, kSixteen, ""}, kSixteen),
+        Tga("TgaColourMappedRle", {9, 8, false, kSixteen, ""}, kSixteen),
+        Tga("TgaColourMappedFromIndex5", with(TgaFile{1, 8, false, kSixteen, ""}, [](TgaFile* t) { t->mapFirst = 5; }),
+            kSixteen),
+        Tga("TgaColourMapped32", with(TgaFile{9, 8, false, kSixteen, "x"}, [](TgaFile* t) { t->mapDepth = 32; }),
+            kSixteen),
+        Tga("TgaColourMapped16", with(TgaFile{1, 8, true, five, ""}, [](TgaFile* t) { t->mapDepth = 16; }), five),
+        Tga("TgaColourMapped15", with(TgaFile{1, 8, false, five, ""}, [](TgaFile* t) { t->mapDepth = 15; }), five),
+        Tga("TgaGrey", {3, 8, false, {}, ""}, Greys()),
+        Tga("TgaGreyRle", {11, 8, false, {}, ""}, Greys()),
+        Tga("TgaGreyAndAlpha", {3, 16, true, {}, ""}, Greys()),
+        Tga("TgaGreyAndAlphaRle", {11, 16, false, {}, ""}, Greys()),
+    };
+}
+
+class TgaVariant : public ::testing::TestWithParam<Variant> {};
+
+TEST_P(TgaVariant, DecodesToItsExactPixels) {
+    Bytes file;
+    Picture expected;
+    GetParam().make(&file, &expected);
+    DecodedImage image;
+    ASSERT_TRUE(DecodeImage(file.data(), file.size(), &image));
+    ExpectImage(image, expected);
+}
+
+TEST_P(TgaVariant, RefusesEveryTruncation) {
+    Bytes file;
+    Picture expected;
+    GetParam().make(&file, &expected);
+    for (size_t length = 0; length < file.size(); ++length) {
+        EXPECT_FALSE(Decodes(Cut(file, length))) << "cut at " << length << " of " << file.size();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Decode, TgaVariant, ::testing::ValuesIn(TgaVariants()),
+                         [](const ::testing::TestParamInfo<Variant>& info) { return info.param.name; });
+
+// An index outside the colour map, below its first entry or past its last, names no
+// colour: refused. Run-length packets may run on from one row to the next (above) and
+// past the last pixel, as long as their bytes are there.
+TEST(TgaFile, MapIndicesOutsideTheMapAndPacketsPastTheEnd) {
+    const Picture picture = images::PatternPicture(4, 2, kSixteen);
+    images::TgaFile tga{1, 8, false, kSixteen, ""};
+    tga.mapFirst = 2;
+    Bytes file = images::EncodeTga(tga, picture);
+    ASSERT_TRUE(Decodes(file));
+    const size_t pixels = file.size() - 8;
+    file[pixels] = 1;  // below the first entry
+    EXPECT_FALSE(Decodes(file));
+    file[pixels] = 18;  // one past the last
+    EXPECT_FALSE(Decodes(file));
+    file[pixels] = 17;  // the last
+    EXPECT_TRUE(Decodes(file));
+
+    // 8 pixels: a run of 5, then a raw packet of 4 of which only 3 are pixels.
+    Bytes packed = images::EncodeTga({10, 24, false, {}, ""}, picture);
+    packed.resize(18);
+    packed.insert(packed.end(), {0x84, 1, 2, 3, 0x03, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
+    DecodedImage image;
+    ASSERT_TRUE(DecodeImage(packed.data(), packed.size(), &image));
+    EXPECT_EQ(Hex(image.pixels[0]), "FF030201");   // the top row is the file's second
+    EXPECT_EQ(Hex(image.pixels[3]), "FF0C0B0A");
+    EXPECT_EQ(Hex(image.pixels[4]), "FF030201");
+    packed.pop_back();  // the unused pixel must still be whole
+    EXPECT_FALSE(Decodes(packed));
+}
+
+// Interleaved rows (TGA version 1) are not read.
+TEST(TgaFile, InterleavedRowsAreRefused) {
+    Bytes file = images::EncodeTga({}, images::PatternPicture(4, 4, kSixteen));
+    ASSERT_TRUE(Decodes(file));
+    file[17] |= 0x40;
+    EXPECT_FALSE(Decodes(file));
+}
+
+// Where Pillow 9.4 reads a TGA file otherwise, by Truevision's TGA 2.0 description:
+const std::vector<PillowDifference> kPillowDiffersOnTga = {
+    // A pixel depth of 15 (5 bits a channel, no attribute bit) is one the description
+    // allows; Pillow does not take it. Ours is right.
+    {"Tga15TopLeft", "Pillow does not read 15-bit pixels"},
+    // Colour map entries of 15 and 32 bits are two of the four sizes the description
+    // lists; Pillow refuses 32-bit entries, and reads no colours from a 15-bit map (all
+    // black) and its pixels from the wrong place. Ours is right.
+    {"TgaColourMapped32", "Pillow does not read 32-bit colour map entries"},
+    {"TgaColourMapped15", "Pillow does not read 15-bit colour map entries"},
+    // A run packet that runs on from one row into the next: TGA 2.0 says packets should
+    // not cross rows, which makes such a file poor but not ambiguous; Pillow refuses a
+    // run packet (not a raw one) that does. Ours reads it.
+    {"TgaGreyRle", "Pillow refuses a run packet that crosses into the next row"},
+    {"TgaGreyAndAlphaRle", "Pillow refuses a run packet that crosses into the next row"},
+};
+
+TEST(TgaSecondReading, PillowAgreesOrTheDifferenceIsKnown) {
+    std::vector<std::pair<std::string, Bytes>> cases;
+    for (const Variant& variant : TgaVariants()) {
+        Bytes file;
+        Picture expected;
+        variant.make(&file, &expected);
+        cases.emplace_back(variant.name, file);
+    }
+    ExpectPillowAgrees(cases, ".tga", kPillowDiffersOnTga);
 }
 
 // JPEG is lossy: a picture of flat 8 x 8 blocks keeps its size and, within a small
@@ -932,6 +1060,69 @@ TEST(JpegFile, KeepsSizeAndBlockColours) {
                     << "at " << x << ", " << y;
             }
         }
+    }
+}
+
+// The flat-block picture of 24 x 16 pixels that the JPEG tests hold their decodings to.
+Picture JpegBlocks() {
+    const std::vector<uint32_t> colours = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0x808080};
+    Picture picture{24, 16, {}};
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 24; ++x) picture.pixels.push_back(colours[size_t(x / 8 + (y / 8) * 3)]);
+    }
+    return picture;
+}
+
+void ExpectBlockColours(const Bytes& file, const Picture& picture, bool grey) {
+    DecodedImage image;
+    ASSERT_TRUE(DecodeImage(file.data(), file.size(), &image));
+    ASSERT_EQ(image.width, picture.width);
+    ASSERT_EQ(image.height, picture.height);
+    for (int y = 2; y < picture.height; y += 8) {
+        for (int x = 2; x < picture.width; x += 8) {
+            const uint32_t got = image.pixels[size_t(y) * size_t(picture.width) + size_t(x)];
+            const uint32_t want = grey ? (picture.At(x, y) & 0xFF) * 0x010101u : picture.At(x, y);
+            EXPECT_EQ(got >> 24, 0xFFu);
+            for (int shift : {16, 8, 0}) {
+                EXPECT_NEAR(int((got >> shift) & 0xFF), int((want >> shift) & 0xFF), 12) << "at " << x << ", " << y;
+            }
+        }
+    }
+}
+
+// Progressive files, libjpeg's own script and one of many scans, and grey ones decode.
+TEST(JpegFile, ProgressiveAndGreyFilesDecode) {
+    const Picture picture = JpegBlocks();
+    for (int scans : {0, 1, 40}) {
+        SCOPED_TRACE(std::to_string(scans) + " scans");
+        ExpectBlockColours(images::EncodeJpegByLibjpeg(picture, {95, scans, false}), picture, false);
+        ExpectBlockColours(images::EncodeJpegByLibjpeg(picture, {95, scans, true}), picture, true);
+    }
+}
+
+// Each scan of a progressive file is a pass over all its coefficients: a file of more
+// than 100 scans is refused.
+TEST(JpegFile, ProgressiveFilesOfMoreThanAHundredScansAreRefused) {
+    const Picture picture = JpegBlocks();
+    EXPECT_TRUE(Decodes(images::EncodeJpegByLibjpeg(picture, {90, 100, false})));
+    EXPECT_FALSE(Decodes(images::EncodeJpegByLibjpeg(picture, {90, 101, false})));
+    EXPECT_FALSE(Decodes(images::EncodeJpegByLibjpeg(picture, {90, 190, false})));
+}
+
+// A header that claims the largest size of all over next to no data, baseline and
+// progressive: refused when the data runs out, before the image's buffer or libjpeg's
+// coefficients have grown to the claimed size (a run under /usr/bin/time shows it).
+TEST(JpegFile, LargestSizeWithLittleDataIsRefused) {
+    Picture tiny{8, 8, std::vector<uint32_t>(64, 0x336699)};
+    for (int scans : {0, 1}) {
+        Bytes jpeg = images::EncodeJpegByLibjpeg(tiny, {90, scans, false});
+        for (size_t at = 2; at + 8 < jpeg.size(); ++at) {
+            if (jpeg[at] == 0xFF && (jpeg[at + 1] == 0xC0 || jpeg[at + 1] == 0xC2)) {
+                jpeg[at + 5] = 0x20, jpeg[at + 6] = 0x00, jpeg[at + 7] = 0x20, jpeg[at + 8] = 0x00;
+                break;
+            }
+        }
+        EXPECT_FALSE(Decodes(jpeg)) << scans;
     }
 }
 

@@ -88,7 +88,13 @@ int main(int argc, char** argv) {
          {std::tuple{"bmp-565-after", 16, 40u, true, std::array<uint32_t, 4>{0xF800, 0x07E0, 0x001F, 0}},
           std::tuple{"bmp-4444-v4", 16, 108u, false, std::array<uint32_t, 4>{0x0F00, 0x00F0, 0x000F, 0xF000}},
           std::tuple{"bmp-32-bitfields-v5", 32, 124u, false,
-                     std::array<uint32_t, 4>{0xFF000000, 0xFF0000, 0xFF00, 0xFF}}}) {
+                     std::array<uint32_t, 4>{0xFF000000, 0xFF0000, 0xFF00, 0xFF}},
+          std::tuple{"bmp-32-unusual-order-after", 32, 40u, true,
+                     std::array<uint32_t, 4>{0x0000FF00, 0xFF000000, 0x000000FF, 0}},
+          std::tuple{"bmp-32-10-10-10-2-v5", 32, 124u, false,
+                     std::array<uint32_t, 4>{0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000}},
+          std::tuple{"bmp-16-1-1-14-v4", 16, 108u, false, std::array<uint32_t, 4>{0x8000, 0x0001, 0x7FFE, 0}},
+          std::tuple{"bmp-16-zero-green-v3", 16, 56u, false, std::array<uint32_t, 4>{0xF800, 0, 0x001F, 0}}}) {
         BmpFile bmp;
         bmp.infoSize = infoSize;
         bmp.width = width;
@@ -100,6 +106,9 @@ int main(int argc, char** argv) {
         bmp.pixels = PackRows(width, height, bits, false,
                               [](int x, int y) { return uint32_t(x * 0x1F3D + y * 0x7A1); });
         out.WriteWithCuts(name, Serialise(bmp), {14 + 40, 14 + 40 + 6});
+        // The same masks as BI_ALPHABITFIELDS.
+        bmp.compression = 6;
+        out.Write(std::string(name) + "-alpha", Serialise(bmp));
     }
     // RLE.
     for (int bits : {4, 8}) {
@@ -144,13 +153,28 @@ int main(int argc, char** argv) {
     // PNG, JPEG and TGA.
     const Bytes png = EncodePng(picture);
     out.WriteWithCuts("png", png, {8, 16, 33, png.size() / 2});
-    const Bytes jpeg = EncodeJpeg(PatternPicture(24, 16, kColours), 90);
+    for (bool interlaced : {false, true}) {
+        const Bytes byHand = EncodePngByHand(picture, interlaced);
+        out.WriteWithCuts(interlaced ? "png-interlaced" : "png-stored", byHand, {40, byHand.size() / 2});
+    }
+    const Picture jpegPicture = PatternPicture(24, 16, kColours);
+    const Bytes jpeg = EncodeJpeg(jpegPicture, 90);
     out.WriteWithCuts("jpeg", jpeg, {3, 20, jpeg.size() / 2});
+    for (auto [name, options] : {std::pair{"jpeg-progressive", JpegOptions{90, 1, false}},
+                                 std::pair{"jpeg-progressive-many-scans", JpegOptions{90, 30, false}},
+                                 std::pair{"jpeg-grey", JpegOptions{90, 0, true}},
+                                 std::pair{"jpeg-grey-progressive", JpegOptions{90, 1, true}}}) {
+        const Bytes bytes = EncodeJpegByLibjpeg(jpegPicture, options);
+        out.WriteWithCuts(name, bytes, {bytes.size() / 2});
+    }
     for (auto [name, file] :
          {std::pair{"tga24", TgaFile{}}, std::pair{"tga32-topleft", TgaFile{2, 32, true, {}, ""}},
           std::pair{"tga24-rle", TgaFile{10, 24, false, {}, ""}},
           std::pair{"tga-mapped", TgaFile{1, 8, false, kColours, "id"}},
-          std::pair{"tga-mapped-rle", TgaFile{9, 8, false, kColours, ""}}}) {
+          std::pair{"tga-mapped-rle", TgaFile{9, 8, false, kColours, ""}},
+          std::pair{"tga16-rle", TgaFile{10, 16, false, {}, ""}}, std::pair{"tga15", TgaFile{2, 15, true, {}, ""}},
+          std::pair{"tga-mapped16-from-3", TgaFile{1, 8, false, kColours, "", true, 3, 16}},
+          std::pair{"tga-grey16-rle", TgaFile{11, 16, false, {}, ""}}}) {
         const Bytes bytes = EncodeTga(file, picture);
         out.WriteWithCuts(name, bytes, {18, bytes.size() / 2});
     }

@@ -1,7 +1,9 @@
 #!/bin/sh
 # Builds the image fuzzer with clang, writes its seed corpus and runs it for a bounded
 # time, then decodes the whole corpus once more under valgrind (when installed), which
-# sees reads of uninitialised memory and faults inside the packaged libraries. Findings (crashing, leaking or slow inputs) land in BUILD_DIR/image-fuzz-findings;
+# sees reads of uninitialised memory and faults inside the packaged libraries (libpng,
+# libjpeg-turbo, SDL), which the fuzzer's sanitizers do not instrument. Findings
+# (crashing, leaking or slow inputs) land in BUILD_DIR/image-fuzz-findings;
 # each one, once fixed, goes into regressions/ beside this script, which the fuzzer
 # reads as seeds and the unit tests decode on every run.
 # Usage: run_image_fuzzer.sh [SECONDS] [BUILD_DIR]     (defaults: 60, build-fuzz)
@@ -12,7 +14,7 @@ build_dir=${2:-$source_dir/build-fuzz}
 
 cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$build_dir" --target stakko_image_fuzzer stakko_image_seed_corpus stakko_image_decode_files -j8
+cmake --build "$build_dir" --target stakko_image_fuzzer stakko_image_seed_corpus stakko_image_decode_files -j"${JOBS:-6}"
 
 tools=$build_dir/tests/d3dx8/fuzz
 seeds=$build_dir/image-seeds
@@ -31,7 +33,7 @@ if command -v valgrind >/dev/null; then
   valgrind -q --error-exitcode=1 "$tools/stakko_image_decode_files" "$seeds" \
     "$source_dir/tests/d3dx8/fuzz/regressions"
   # What this run's fuzzing added differs from run to run. A read of uninitialised memory
-  # inside the packaged stb_image (which the sanitizers above cannot see) is reported and
+  # inside a packaged library (which the sanitizers above cannot see) is reported and
   # its inputs kept for a regression case, but does not fail the run: a crash, a leak or
   # a sanitizer error in the fuzzing itself already did.
   if ! valgrind -q --error-exitcode=1 --log-file="$findings/valgrind-corpus.log" \

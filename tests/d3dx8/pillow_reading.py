@@ -1,13 +1,14 @@
 #!/usr/bin/python3
-"""The second reading of the BMP test files: decodes every NAME.bmp in the folder given
-with Pillow and writes NAME.pillow beside it, either "WIDTH HEIGHT" and then one RRGGBB
+"""The second reading of the BMP and TGA test files: decodes every NAME.bmp and NAME.tga
+in the folder given with Pillow and writes NAME.pillow beside it, either "WIDTH HEIGHT" and then one RRGGBB
 per pixel (rows top to bottom, one row a line), or "refused: " and Pillow's reason."""
 import pathlib
 import sys
 
 from PIL import Image
 
-for path in sorted(pathlib.Path(sys.argv[1]).glob("*.bmp")):
+folder = pathlib.Path(sys.argv[1])
+for path in sorted([*folder.glob("*.bmp"), *folder.glob("*.tga")]):
     try:
         with Image.open(path) as image:
             image.load()
