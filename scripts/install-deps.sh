@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libglm-dev
   xvfb xauth xdotool x11-utils imagemagick
   clang libclang-rt-14-dev valgrind
-  # Pillow reads the BMP test files a second time, independently of our decoder.
+  # Pillow reads the BMP and TGA test files a second time, independently of our decoders.
   python3-pil
   # The Debian package (dpkg-shlibdeps computes its Depends), and the install and
   # package tests' checks of it.
@@ -17,6 +17,8 @@ packages=(
   # The desktop backend talks to Xlib and libwayland itself; a Wayland window is decorated
   # (title bar, close box) only with libdecor's plugin; weston runs the Wayland tests.
   libx11-dev libwayland-dev libdecor-0-plugin-1-cairo weston
+  # The texture loader's PNG and JPEG decoders.
+  libpng-dev libjpeg62-turbo-dev
 )
 # The Windows program's cross-build and its test under Wine (make windows, make
 # test-windows, make windows-package), only when asked for with the argument "windows",
