@@ -38,12 +38,18 @@ void ReadFromMemory(png_structp png, png_bytep out, size_t length) {
 [[noreturn]] void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void OnWarning(png_structp, png_const_charp) {}
 
-// The image's buffers, sized by ReadPng once the header is known.
+// The image's buffers, sized by ReadPng once the header is known. A palette image is
+// read as its indices and looked up here: libpng 1.6 lets an index equal to the
+// palette's length through, and reads it as black.
 struct PngOutput {
     std::vector<uint32_t>* pixels;
+    std::vector<uint8_t>* indices;
     std::vector<png_bytep>* rows;
     int width;
     int height;
+    bool indexed;
+    int paletteSize;
+    uint32_t palette[256];
 };
 
 bool ReadPng(const uint8_t* data, size_t size, PngOutput* output) {
@@ -78,26 +84,45 @@ bool ReadPng(const uint8_t* data, size_t size, PngOutput* output) {
         return false;
     }
 
-    // To 8-bit blue, green, red and a filler byte, which is 0xFFRRGGBB in memory. Gamma
-    // and transparency are not applied: the texture is the stored colours, opaque.
-    png_set_palette_to_rgb(png);
-    png_set_expand_gray_1_2_4_to_8(png);
-    png_set_scale_16(png);  // to the nearest 8-bit value
-    png_set_gray_to_rgb(png);
-    png_set_strip_alpha(png);
-    png_set_bgr(png);
-    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != size_t(width) * 4) png_error(png, "unexpected row layout");
-
     output->width = int(width);
     output->height = int(height);
-    output->pixels->resize(size_t(width) * size_t(height));
-    output->rows->resize(height);
-    for (png_uint_32 y = 0; y < height; ++y) {
-        (*output->rows)[y] = reinterpret_cast<png_bytep>(output->pixels->data() + size_t(y) * width);
+    output->indexed = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
+    if (output->indexed) {
+        png_colorp palette = nullptr;
+        int entries = 0;
+        if (png_get_PLTE(png, info, &palette, &entries) != PNG_INFO_PLTE || entries < 1 || entries > 256)
+            png_error(png, "no palette");
+        output->paletteSize = entries;
+        for (int i = 0; i < entries; ++i) {
+            output->palette[i] = 0xFF000000u | uint32_t{palette[i].red} << 16 | uint32_t{palette[i].green} << 8 |
+                                 palette[i].blue;
+        }
+        png_set_packing(png);  // one index a byte
+    } else {
+        // To 8-bit blue, green, red and a filler byte, which is 0xFFRRGGBB in memory.
+        // Gamma and transparency are not applied: the texture is the stored colours, opaque.
+        png_set_expand_gray_1_2_4_to_8(png);
+        png_set_scale_16(png);  // to the nearest 8-bit value
+        png_set_gray_to_rgb(png);
+        png_set_strip_alpha(png);
+        png_set_bgr(png);
+        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
     }
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const size_t pixelBytes = output->indexed ? 1 : 4;
+    if (png_get_rowbytes(png, info) != size_t(width) * pixelBytes) png_error(png, "unexpected row layout");
+
+    output->rows->resize(height);
+    png_bytep start = nullptr;
+    if (output->indexed) {
+        output->indices->resize(size_t(width) * size_t(height));
+        start = output->indices->data();
+    } else {
+        output->pixels->resize(size_t(width) * size_t(height));
+        start = reinterpret_cast<png_bytep>(output->pixels->data());
+    }
+    for (png_uint_32 y = 0; y < height; ++y) (*output->rows)[y] = start + size_t(y) * width * pixelBytes;
     png_read_image(png, output->rows->data());
     // Through IEND: every chunk after the image data whole, with its CRC.
     png_read_end(png, nullptr);
@@ -113,9 +138,18 @@ bool LooksLikePng(const uint8_t* data, size_t size) {
 
 bool DecodePng(const uint8_t* data, size_t size, DecodedImage* image) {
     std::vector<uint32_t> pixels;
+    std::vector<uint8_t> indices;
     std::vector<png_bytep> rows;
-    PngOutput output{&pixels, &rows, 0, 0};
+    PngOutput output{&pixels, &indices, &rows, 0, 0, false, 0, {}};
     if (!ReadPng(data, size, &output)) return false;
+    rows = {};
+    if (output.indexed) {
+        pixels.resize(indices.size());
+        for (size_t i = 0; i < indices.size(); ++i) {
+            if (indices[i] >= output.paletteSize) return false;  // names no colour
+            pixels[i] = output.palette[indices[i]];
+        }
+    }
     // The filler byte is 0xFF already; this holds the contract whatever libpng does.
     for (uint32_t& pixel : pixels) pixel |= 0xFF000000u;
     image->width = output.width;

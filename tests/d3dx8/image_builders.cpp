@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include <jpeglib.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -436,6 +437,65 @@ Bytes EncodeJpegByLibjpeg(const Picture& picture, const JpegOptions& options) {
     jpeg_destroy_compress(&info);
     Bytes bytes(out, out + outSize);
     std::free(out);
+    return bytes;
+}
+
+namespace {
+void AppendPng(png_structp png, png_bytep data, size_t length) {
+    Bytes* bytes = static_cast<Bytes*>(png_get_io_ptr(png));
+    bytes->insert(bytes->end(), data, data + length);
+}
+void FlushPng(png_structp) {}
+}  // namespace
+
+Bytes EncodePngByLibpng(const PngImage& image) {
+    Bytes bytes;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    // A fault here is the test's own: libpng's default handler ends the process.
+    png_set_write_fn(png, &bytes, AppendPng, FlushPng);
+    png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), image.depth, image.colourType,
+                 image.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_color> palette;
+    for (uint32_t colour : image.palette)
+        palette.push_back({png_byte(colour >> 16), png_byte(colour >> 8), png_byte(colour)});
+    if (!palette.empty()) png_set_PLTE(png, info, palette.data(), int(palette.size()));
+    std::vector<png_byte> alphas;
+    png_color_16 colour{};
+    if (!image.transparent.empty()) {
+        if (image.colourType == 3) {
+            for (uint16_t alpha : image.transparent) alphas.push_back(png_byte(alpha));
+            png_set_tRNS(png, info, alphas.data(), int(alphas.size()), nullptr);
+        } else {
+            colour.gray = image.transparent[0];
+            colour.red = image.transparent[0];
+            if (image.transparent.size() == 3) colour.green = image.transparent[1], colour.blue = image.transparent[2];
+            png_set_tRNS(png, info, nullptr, 0, &colour);
+        }
+    }
+    png_write_info(png, info);
+    const int channels = image.colourType == 2 ? 3 : image.colourType == 4 ? 2 : image.colourType == 6 ? 4 : 1;
+    const size_t perRow = size_t(image.width) * size_t(channels);
+    const size_t rowBytes = (perRow * size_t(image.depth) + 7) / 8;
+    std::vector<Bytes> rows(size_t(image.height), Bytes(rowBytes, 0));
+    for (size_t y = 0; y < rows.size(); ++y) {
+        for (size_t i = 0; i < perRow; ++i) {
+            const uint32_t v = image.samples[y * perRow + i];
+            if (image.depth == 16) {
+                rows[y][2 * i] = uint8_t(v >> 8);
+                rows[y][2 * i + 1] = uint8_t(v);
+            } else {
+                const size_t bit = i * size_t(image.depth);  // packed from the top bit down
+                rows[y][bit / 8] |= uint8_t(v << (8 - image.depth - bit % 8));
+            }
+        }
+    }
+    std::vector<png_bytep> pointers;
+    for (Bytes& row : rows) pointers.push_back(row.data());
+    png_write_image(png, pointers.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
     return bytes;
 }
 

@@ -86,6 +86,21 @@ struct JpegOptions {
 };
 Bytes EncodeJpegByLibjpeg(const Picture& picture, const JpegOptions& options);
 
+// Through libpng, from samples given one by one (each channel of each pixel, rows top to
+// bottom, of at most `depth` bits): any colour type, depth and interlacing, with a palette
+// (0xRRGGBB) and a tRNS chunk as given.
+struct PngImage {
+    int width = 0;
+    int height = 0;
+    int depth = 8;
+    int colourType = 2;  // 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA
+    bool interlaced = false;
+    std::vector<uint32_t> palette;
+    std::vector<uint16_t> transparent;  // tRNS: alpha of palette entries, or the grey or RGB sample values
+    std::vector<uint16_t> samples;
+};
+Bytes EncodePngByLibpng(const PngImage& image);
+
 // PNG by hand, for layouts stb_image_write does not make: chunks with a correct CRC (or
 // a declared length other than the data's), zlib streams of stored blocks, and 8-bit
 // RGB scanlines (filter 0), in Adam7 passes when interlaced.

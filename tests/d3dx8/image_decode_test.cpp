@@ -558,6 +558,16 @@ std::vector<Hostile> HostileFiles() {
         {"PngHugeWithNoData", pngBomb},
         {"PngWiderThanAllowed", pngHuge},
         {"PngZeroWidth", Patched(png, 16, 0)},
+        // 8192 x 8192 over a few hundred bytes of image data: more than deflate can give.
+        {"PngHugeWithTinyData", images::PngFile({{"IHDR", images::PngHeader(8192, 8192, 8, 2, 0), {}},
+                                                 {"IDAT", images::ZlibStored(Bytes(300, 0)), {}},
+                                                 {"IEND", {}, {}}})},
+        {"PngBadHeaderCrc", [&] {
+             Bytes bad = png;
+             bad[29] ^= 1;
+             return bad;
+         }()},
+        {"PngCutInItsEnd", Cut(png, png.size() - 8)},
         {"JpegTruncated", Cut(jpeg, jpeg.size() / 2)},
         {"JpegWithoutEnd", Cut(jpeg, jpeg.size() - 2)},
         {"JpegMarkerOnly", Bytes{0xFF, 0xD8, 0xFF}},
@@ -862,6 +872,106 @@ TEST(PngByHand, InterlacedAndPlainDecodeToTheSamePixels) {
         DecodedImage image;
         ASSERT_TRUE(DecodeImage(png.data(), png.size(), &image));
         ExpectImage(image, picture);
+    }
+}
+
+// PNG in every colour type and depth, written by libpng, decoded to hand-worked
+// colours: samples of fewer than 8 bits widened exactly (1 bit to 0 or 255, 2 bits
+// times 85, 4 bits times 17), 16-bit ones to the nearest 8-bit value,
+// round(v * 255 / 65535); palettes looked up; alpha and tRNS not applied (the texture is
+// opaque, its colours as stored).
+struct PngCase {
+    std::string name;
+    images::PngImage png;
+    std::vector<uint32_t> expected;  // 0xRRGGBB, rows top to bottom
+};
+void PrintTo(const PngCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<PngCase> PngCases() {
+    auto image = [](int width, int height, int depth, int colourType, std::vector<uint16_t> samples) {
+        images::PngImage png;
+        png.width = width, png.height = height, png.depth = depth, png.colourType = colourType;
+        png.samples = std::move(samples);
+        return png;
+    };
+    auto greys = [](std::vector<uint32_t> values) {
+        for (uint32_t& v : values) v *= 0x010101u;
+        return values;
+    };
+    std::vector<PngCase> cases = {
+        {"Grey1", image(9, 1, 1, 0, {1, 0, 1, 1, 0, 0, 1, 0, 1}), greys({255, 0, 255, 255, 0, 0, 255, 0, 255})},
+        {"Grey2", image(5, 1, 2, 0, {0, 1, 2, 3, 1}), greys({0, 85, 170, 255, 85})},
+        {"Grey4", image(3, 2, 4, 0, {0, 7, 15, 1, 8, 14}), greys({0, 119, 255, 17, 136, 238})},
+        {"Grey8", image(2, 2, 8, 0, {0, 1, 128, 255}), greys({0, 1, 128, 255})},
+        {"Grey16", image(9, 1, 16, 0, {0x0000, 0x0080, 0x0081, 0x00FF, 0x7F80, 0x807F, 0xFF7E, 0xFF7F, 0xFFFF}),
+         greys({0, 0, 1, 1, 127, 128, 254, 255, 255})},
+        {"GreyAndAlpha8", image(2, 1, 8, 4, {10, 0, 200, 255}), greys({10, 200})},
+        {"GreyAndAlpha16", image(2, 1, 16, 4, {0x8080, 0, 0x0081, 0xFFFF}), greys({128, 1})},
+        {"Rgb8", image(2, 1, 8, 2, {1, 2, 3, 250, 251, 252}), {0x010203, 0xFAFBFC}},
+        {"Rgb16", image(2, 1, 16, 2, {0x0081, 0x7F80, 0xFFFF, 0x807F, 0x0080, 0xFF7E}), {0x017FFF, 0x8000FE}},
+        {"Rgba8", image(2, 1, 8, 6, {1, 2, 3, 0, 4, 5, 6, 128}), {0x010203, 0x040506}},
+        {"Rgba16", image(1, 1, 16, 6, {0xFFFF, 0x0081, 0x807F, 0x0000}), {0xFF0180}},
+    };
+    const std::vector<uint32_t> palette = {0x102030, 0xFFEEDD, 0x00FF00, 0x0000FF, 0x123456};
+    for (int depth : {1, 2, 4, 8}) {
+        const uint16_t top = uint16_t(depth == 1 ? 1 : depth == 2 ? 3 : 4);
+        images::PngImage png = image(6, 2, depth, 3, {0, 1, top, 0, 1, 0, top, top, 1, 0, 0, 1});
+        png.palette = std::vector<uint32_t>(palette.begin(), palette.begin() + top + 1);  // as short as can be
+        std::vector<uint32_t> expected;
+        for (uint16_t index : png.samples) expected.push_back(palette[index]);
+        cases.push_back({"Palette" + std::to_string(depth), png, expected});
+    }
+    PngCase transparent = cases.back();
+    transparent.name = "PaletteWithTransparency";
+    transparent.png.transparent = {0, 128};
+    cases.push_back(transparent);
+    PngCase key = {"RgbWithTransparentColour", image(2, 1, 8, 2, {1, 2, 3, 7, 8, 9}), {0x010203, 0x070809}};
+    key.png.transparent = {1, 2, 3};
+    cases.push_back(key);
+    std::vector<PngCase> interlaced;
+    for (PngCase c : cases) {
+        c.name += "Interlaced";
+        c.png.interlaced = true;
+        interlaced.push_back(c);
+    }
+    cases.insert(cases.end(), interlaced.begin(), interlaced.end());
+    return cases;
+}
+
+class PngVariant : public ::testing::TestWithParam<PngCase> {};
+
+TEST_P(PngVariant, DecodesToItsExactPixels) {
+    const PngCase& c = GetParam();
+    const Bytes file = images::EncodePngByLibpng(c.png);
+    DecodedImage image;
+    ASSERT_TRUE(DecodeImage(file.data(), file.size(), &image));
+    ExpectImage(image, Picture{c.png.width, c.png.height, c.expected});
+    for (size_t length = 0; length < file.size(); ++length) {
+        EXPECT_FALSE(Decodes(Cut(file, length))) << "cut at " << length << " of " << file.size();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Decode, PngVariant, ::testing::ValuesIn(PngCases()),
+                         [](const ::testing::TestParamInfo<PngCase>& info) { return info.param.name; });
+
+// An index past the end of the palette names no colour: refused. libpng itself lets the
+// first index past the end through (and reads it as black); further ones are written
+// here by hand, since libpng will not write them.
+TEST(PngFile, IndexPastThePaletteIsRefused) {
+    images::PngImage png;
+    png.width = 3, png.height = 1, png.depth = 8, png.colourType = 3;
+    png.palette = {0x102030, 0x405060};
+    png.samples = {0, 1, 1};
+    EXPECT_TRUE(Decodes(images::EncodePngByLibpng(png)));
+    png.samples = {0, 2, 1};
+    EXPECT_FALSE(Decodes(images::EncodePngByLibpng(png)));
+    const Bytes palette = {0x10, 0x20, 0x30, 0x40, 0x50, 0x60};
+    for (uint8_t index : {uint8_t(1), uint8_t(5), uint8_t(255)}) {
+        const Bytes file = images::PngFile({{"IHDR", images::PngHeader(3, 1, 8, 3, 0), {}},
+                                            {"PLTE", palette, {}},
+                                            {"IDAT", images::ZlibStored({0, 0, index, 1}), {}},
+                                            {"IEND", {}, {}}});
+        EXPECT_EQ(Decodes(file), index == 1) << int(index);
     }
 }
 

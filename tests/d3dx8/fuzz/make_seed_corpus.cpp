@@ -157,6 +157,20 @@ int main(int argc, char** argv) {
         const Bytes byHand = EncodePngByHand(picture, interlaced);
         out.WriteWithCuts(interlaced ? "png-interlaced" : "png-stored", byHand, {40, byHand.size() / 2});
     }
+    {
+        // Through libpng: a palette, 16-bit grey and alpha, 2-bit grey interlaced.
+        PngImage indexed{7, 5, 4, 3, false, kColours, {0, 128}, {}};
+        PngImage grey16{7, 5, 16, 4, false, {}, {}, {}};
+        PngImage grey2{7, 5, 2, 0, true, {}, {}, {}};
+        for (int i = 0; i < 35; ++i) {
+            indexed.samples.push_back(uint16_t(i % 16));
+            grey16.samples.insert(grey16.samples.end(), {uint16_t(i * 1871), uint16_t(65535 - i)});
+            grey2.samples.push_back(uint16_t(i % 4));
+        }
+        out.WriteWithCuts("png-palette", EncodePngByLibpng(indexed), {60});
+        out.WriteWithCuts("png-grey-alpha16", EncodePngByLibpng(grey16), {60});
+        out.WriteWithCuts("png-grey2-interlaced", EncodePngByLibpng(grey2), {60});
+    }
     const Picture jpegPicture = PatternPicture(24, 16, kColours);
     const Bytes jpeg = EncodeJpeg(jpegPicture, 90);
     out.WriteWithCuts("jpeg", jpeg, {3, 20, jpeg.size() / 2});
