@@ -1,6 +1,6 @@
 // Test-only controls of the Win32 layer: which backend makes windows, the clock, input
 // injected into the offscreen backend, and the frames it was given to show.
-// Not on the system's include path; tests and tools include it directly.
+// Not on the system's include path, nor the tools'; the tests include it directly.
 #pragma once
 
 #include <windows.h>
