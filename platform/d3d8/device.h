@@ -162,8 +162,6 @@ private:
     RenderTargetStorage storage_;
     bool inScene_ = false;
     DeviceState state_;
-    D3DMATRIX worldMatrices_[256];  // D3DTS_WORLDMATRIX(1..255); [0] unused
-    D3DMATRIX textureMatrices_[8];
     uint32_t dirty_ = ~0u;
     VertexSetup vertexSetup_;
     PixelSetup pixelSetup_;

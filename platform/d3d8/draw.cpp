@@ -61,6 +61,7 @@ bool Device::PrepareDraw(UINT firstVertex, UINT vertexCount) {
     if (dirty_ & kDirtyVertex) PrepareMaterial();
     if (dirty_ & kDirtyPixel) PreparePixelSetup();
     dirty_ = 0;
+    if (!pixelSetup_.drawable) return false;
     vertexSetup_.stride = static_cast<int>(stride);
 
     VertexBuffer& buffer = *state_.stream;
@@ -133,13 +134,6 @@ void Device::DrawClipped(const ClipVertex& a, const ClipVertex& b, const ClipVer
     ClipVertex polygon[kMaxClippedVertices];
     const int count = ClipTriangle(a, b, c, planes, vertexSetup_.guardX, vertexSetup_.guardY, polygon);
     if (count < 3) return;
-    if (pixelSetup_.flatShading) {
-        // Flat shading takes the first vertex of the triangle as drawn, not of the pieces.
-        for (int i = 0; i < count; ++i) {
-            std::memcpy(polygon[i].diffuse, a.diffuse, sizeof(a.diffuse));
-            std::memcpy(polygon[i].specular, a.specular, sizeof(a.specular));
-        }
-    }
     ScreenVertex screen[kMaxClippedVertices];
     for (int i = 0; i < count; ++i) ToScreen(polygon[i], viewportMap_, &screen[i]);
     // Clipping keeps the winding, so the polygon is culled as a whole; a fan piece whose

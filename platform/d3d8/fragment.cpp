@@ -18,43 +18,20 @@ namespace {
 
 inline uint32_t ChannelOf(uint32_t argb, int shift) { return (argb >> shift) & 0xFF; }
 
-uint32_t Argument(const PixelSetup& p, DWORD argument, uint32_t diffuse, uint32_t specular, uint32_t texel) {
-    uint32_t value;
-    switch (argument & D3DTA_SELECTMASK) {
-    case D3DTA_TEXTURE:
-        value = texel;
-        break;
-    case D3DTA_TFACTOR:
-        value = p.textureFactor;
-        break;
-    case D3DTA_SPECULAR:
-        value = specular;
-        break;
-    default:  // D3DTA_DIFFUSE, and D3DTA_CURRENT at stage 0
-        value = diffuse;
-        break;
-    }
-    if (argument & D3DTA_COMPLEMENT) value = ~value;
-    if (argument & D3DTA_ALPHAREPLICATE) value = (value >> 24) * 0x01010101u;
-    return value;
+// What a stage argument reads (prepare.cpp lets through only D3DTA_TEXTURE and
+// D3DTA_DIFFUSE, to which D3DTA_CURRENT has already been turned).
+inline uint32_t Argument(DWORD argument, uint32_t diffuse, uint32_t texel) {
+    return (argument & D3DTA_SELECTMASK) == D3DTA_TEXTURE ? texel : diffuse;
 }
 
-uint32_t Operate(DWORD op, uint32_t a, uint32_t b) {
+// D3DTOP_SELECTARG1, D3DTOP_SELECTARG2 and D3DTOP_MODULATE, the operations this device
+// draws (D3DTOP_DISABLE is the caller's).
+inline uint32_t Operate(DWORD op, uint32_t a, uint32_t b) {
     switch (op) {
-    case D3DTOP_SELECTARG1:
-        return a;
     case D3DTOP_SELECTARG2:
         return b;
     case D3DTOP_MODULATE:
         return Mul255(a, b);
-    case D3DTOP_MODULATE2X:
-        return std::min<uint32_t>(255, 2 * Mul255(a, b));
-    case D3DTOP_MODULATE4X:
-        return std::min<uint32_t>(255, 4 * Mul255(a, b));
-    case D3DTOP_ADD:
-        return std::min<uint32_t>(255, a + b);
-    case D3DTOP_ADDSIGNED:
-        return static_cast<uint32_t>(std::clamp<int>(static_cast<int>(a + b) - 128, 0, 255));
     default:
         return a;
     }
@@ -67,28 +44,11 @@ inline uint32_t RoundChannel(float value) {
     return static_cast<uint32_t>(value + 0.5f);
 }
 
-int Address(int64_t i, int size, DWORD mode, bool* outside) {
-    switch (mode) {
-    case D3DTADDRESS_CLAMP:
-        return static_cast<int>(std::clamp<int64_t>(i, 0, size - 1));
-    case D3DTADDRESS_BORDER:
-        if (i < 0 || i >= size) {
-            *outside = true;
-            return 0;
-        }
-        return static_cast<int>(i);
-    case D3DTADDRESS_MIRROR: {
-        const int64_t period = 2 * static_cast<int64_t>(size);
-        int64_t m = i % period;
-        if (m < 0) m += period;
-        return static_cast<int>(m < size ? m : period - 1 - m);
-    }
-    default: {  // D3DTADDRESS_WRAP
-        int64_t m = i % size;
-        if (m < 0) m += size;
-        return static_cast<int>(m);
-    }
-    }
+// Wrap addressing, the only mode this device draws.
+inline int Wrap(int64_t i, int size) {
+    int64_t m = i % size;
+    if (m < 0) m += size;
+    return static_cast<int>(m);
 }
 
 uint32_t Factor(DWORD factor, uint32_t source, uint32_t dest, int shift) {
@@ -141,10 +101,8 @@ uint32_t SampleTexture(const PixelSetup& p, float u, float v) {
     // Far outside any texture, and not a number: the coordinate no longer means a texel.
     if (!(std::fabs(s) < 1e15f)) s = 0.0f;
     if (!(std::fabs(r) < 1e15f)) r = 0.0f;
-    bool outside = false;
-    const int i = Address(static_cast<int64_t>(s), t.width, p.addressU, &outside);
-    const int j = Address(static_cast<int64_t>(r), t.height, p.addressV, &outside);
-    if (outside) return p.borderColour;
+    const int i = Wrap(static_cast<int64_t>(s), t.width);
+    const int j = Wrap(static_cast<int64_t>(r), t.height);
     return t.texels[static_cast<ptrdiff_t>(j) * t.pitch + i] | t.alphaOr;
 }
 
@@ -155,16 +113,16 @@ uint32_t CombineStage(const PixelSetup& p, uint32_t diffuse, uint32_t specular, 
         colour = diffuse & 0x00FFFFFF;
         alpha = diffuse >> 24;
     } else {
-        const uint32_t a = Argument(p, p.colourArg1, diffuse, specular, texel);
-        const uint32_t b = Argument(p, p.colourArg2, diffuse, specular, texel);
+        const uint32_t a = Argument(p.colourArg1, diffuse, texel);
+        const uint32_t b = Argument(p.colourArg2, diffuse, texel);
         colour = (Operate(p.colourOp, ChannelOf(a, 16), ChannelOf(b, 16)) << 16) |
                  (Operate(p.colourOp, ChannelOf(a, 8), ChannelOf(b, 8)) << 8) |
                  Operate(p.colourOp, ChannelOf(a, 0), ChannelOf(b, 0));
         if (p.alphaOp == D3DTOP_DISABLE) {
             alpha = diffuse >> 24;
         } else {
-            const uint32_t aa = Argument(p, p.alphaArg1, diffuse, specular, texel);
-            const uint32_t ab = Argument(p, p.alphaArg2, diffuse, specular, texel);
+            const uint32_t aa = Argument(p.alphaArg1, diffuse, texel);
+            const uint32_t ab = Argument(p.alphaArg2, diffuse, texel);
             alpha = Operate(p.alphaOp, aa >> 24, ab >> 24);
         }
     }
@@ -234,7 +192,6 @@ void GeneralSpan(const PixelSetup& p, const TriangleSetup& t, int y, int xBegin,
             texel = SampleTexture(p, u, v);
         }
         uint32_t colour = CombineStage(p, diffuse, specular, texel);
-        if (p.alphaTest && !Compare(p.alphaFunc, colour >> 24, p.alphaRef)) continue;
         if (rt.bytesPerPixel == 4) {
             uint32_t* pixel = reinterpret_cast<uint32_t*>(colourRow) + x;
             if (p.blend) colour = Blend(p, colour, *pixel | 0xFF000000);
@@ -250,8 +207,8 @@ void GeneralSpan(const PixelSetup& p, const TriangleSetup& t, int y, int xBegin,
 
 TriangleFunction ChooseTriangleRoutine(const PixelSetup& p, TriangleSetup& t) {
     constexpr TriangleFunction general = WalkWithSpan<GeneralSpan>;
-    if (p.alphaTest || p.blend || g_loopSwitches.forceGeneralSpans) return general;
-    // The target has no alpha, so without alpha test or blending only colour matters.
+    if (p.blend || g_loopSwitches.forceGeneralSpans) return general;
+    // The target has no alpha, so without blending only colour matters.
     if (!p.textureUsed && t.flatColour) {
         t.flatPixel = p.target->StoredColour(CombineStage(p, t.diffuseArgb, t.specularArgb, 0xFFFFFFFF));
         if (TriangleFunction routine = ChooseFlatSpan(p)) return routine;

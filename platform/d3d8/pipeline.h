@@ -175,23 +175,17 @@ struct PixelSetup {
     DWORD alphaOp = D3DTOP_SELECTARG1;
     DWORD alphaArg1 = D3DTA_TEXTURE;
     DWORD alphaArg2 = D3DTA_DIFFUSE;
-    uint32_t textureFactor = 0xFFFFFFFF;
 
     bool textureUsed = false;  // a texture is bound and stage 0 reads it
     TextureView texture;
-    bool texturePow2 = false;  // both sizes powers of two and wrapping: a mask addresses
-    DWORD addressU = D3DTADDRESS_WRAP;
-    DWORD addressV = D3DTADDRESS_WRAP;
-    uint32_t borderColour = 0;
+    bool texturePow2 = false;  // both sizes powers of two: a mask addresses
 
     bool specularAdd = false;
-    bool alphaTest = false;
-    DWORD alphaFunc = D3DCMP_ALWAYS;
-    uint32_t alphaRef = 0;
     bool blend = false;
     DWORD sourceBlend = D3DBLEND_ONE;
     DWORD destBlend = D3DBLEND_ZERO;
-    bool flatShading = false;  // D3DSHADE_FLAT: the first vertex colours the triangle
+    // False under a state this device does not draw (see d3d8.h): the draw then fails.
+    bool drawable = true;
 };
 
 // The attribute planes of one triangle (see Plane): x0, y0 is its first vertex in

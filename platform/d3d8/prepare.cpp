@@ -193,18 +193,10 @@ void Device::PreparePixelSetup() {
     p.alphaOp = ts[D3DTSS_ALPHAOP];
     p.alphaArg1 = argument(ts[D3DTSS_ALPHAARG1]);
     p.alphaArg2 = argument(ts[D3DTSS_ALPHAARG2]);
-    p.textureFactor = rs[D3DRS_TEXTUREFACTOR];
     p.specularAdd = rs[D3DRS_SPECULARENABLE] != FALSE;
-    p.alphaTest = rs[D3DRS_ALPHATESTENABLE] != FALSE;
-    p.alphaFunc = rs[D3DRS_ALPHAFUNC];
-    p.alphaRef = rs[D3DRS_ALPHAREF] & 0xFF;
     p.blend = rs[D3DRS_ALPHABLENDENABLE] != FALSE;
     p.sourceBlend = rs[D3DRS_SRCBLEND];
     p.destBlend = rs[D3DRS_DESTBLEND];
-    p.flatShading = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
-    p.addressU = ts[D3DTSS_ADDRESSU];
-    p.addressV = ts[D3DTSS_ADDRESSV];
-    p.borderColour = ts[D3DTSS_BORDERCOLOR];
 
     // Whether stage 0 reads its texture at all; an unread texture costs nothing.
     auto reads = [](DWORD op, DWORD a, DWORD b) {
@@ -221,19 +213,32 @@ void Device::PreparePixelSetup() {
             return first || second;
         }
     };
-    const bool alphaMatters = p.alphaTest || p.blend;
+    const bool alphaMatters = p.blend;
     const Texture* texture = dynamic_cast<const Texture*>(s.textures[0]);
     p.textureUsed = texture != nullptr && p.colourOp != D3DTOP_DISABLE &&
                     (reads(p.colourOp, p.colourArg1, p.colourArg2) ||
                      (alphaMatters && reads(p.alphaOp, p.alphaArg1, p.alphaArg2)));
     if (p.textureUsed) {
         p.texture = texture->View();
-        p.texturePow2 = IsPowerOfTwo(p.texture.width) && IsPowerOfTwo(p.texture.height) &&
-                        p.addressU == D3DTADDRESS_WRAP && p.addressV == D3DTADDRESS_WRAP;
+        p.texturePow2 = IsPowerOfTwo(p.texture.width) && IsPowerOfTwo(p.texture.height);
     } else {
         p.texture = TextureView();
         p.texturePow2 = false;
     }
+
+    // What this device does not draw (see d3d8.h) makes the draw fail rather than show
+    // something else: alpha test, flat shading, stage operations but selecting and
+    // modulating, arguments but the texture and the diffuse colour, addressing but wrap.
+    auto drawnOp = [](DWORD op) {
+        return op == D3DTOP_DISABLE || op == D3DTOP_SELECTARG1 || op == D3DTOP_SELECTARG2 ||
+               op == D3DTOP_MODULATE;
+    };
+    auto drawnArgument = [](DWORD a) { return a == D3DTA_TEXTURE || a == D3DTA_DIFFUSE; };
+    p.drawable = rs[D3DRS_ALPHATESTENABLE] == FALSE && rs[D3DRS_SHADEMODE] != D3DSHADE_FLAT &&
+                 drawnOp(p.colourOp) && drawnOp(p.alphaOp) && drawnArgument(p.colourArg1) &&
+                 drawnArgument(p.colourArg2) && drawnArgument(p.alphaArg1) && drawnArgument(p.alphaArg2) &&
+                 (!p.textureUsed ||
+                  (ts[D3DTSS_ADDRESSU] == D3DTADDRESS_WRAP && ts[D3DTSS_ADDRESSV] == D3DTADDRESS_WRAP));
 }
 
 }  // namespace d3d8

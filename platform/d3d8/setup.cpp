@@ -53,7 +53,7 @@ void ToScreen(const ClipVertex& in, const ViewportMap& map, ScreenVertex* out) {
 }
 
 void SetupAttributes(const PixelSetup& pixel, const ScreenVertex& a, const ScreenVertex& b,
-                     const ScreenVertex& c, const ScreenVertex& flatFrom, TriangleSetup* t) {
+                     const ScreenVertex& c, TriangleSetup* t) {
     // Gradients in double from the exact snapped positions; the planes are then stored
     // in float, relative to vertex a.
     const double x1 = static_cast<double>(b.x - a.x) / kSubPixelScale;
@@ -90,13 +90,12 @@ void SetupAttributes(const PixelSetup& pixel, const ScreenVertex& a, const Scree
         t->q = t->u = t->v = {0.0f, 0.0f, 0.0f};
     }
 
-    const bool flat = pixel.flatShading || (a.diffuse == b.diffuse && a.diffuse == c.diffuse &&
-                                            a.specular == b.specular && a.specular == c.specular);
+    const bool flat = a.diffuse == b.diffuse && a.diffuse == c.diffuse && a.specular == b.specular &&
+                      a.specular == c.specular;
     t->flatColour = flat;
     if (flat) {
-        const ScreenVertex& from = pixel.flatShading ? flatFrom : a;
-        t->diffuseArgb = from.diffuse;
-        t->specularArgb = from.specular;
+        t->diffuseArgb = a.diffuse;
+        t->specularArgb = a.specular;
     } else {
         // Channels in the order r, g, b, a (diffuse) and r, g, b (specular).
         static const int kShifts[4] = {16, 8, 0, 24};
@@ -142,7 +141,7 @@ void DrawTriangle(const PixelSetup& pixel, const ScreenVertex& a, const ScreenVe
     if (!SetupEdges(xs, ys, pixel.scissor, &edges)) return;
 
     TriangleSetup triangle;
-    SetupAttributes(pixel, a, *v1, *v2, a, &triangle);
+    SetupAttributes(pixel, a, *v1, *v2, &triangle);
     ChooseTriangleRoutine(pixel, triangle)(pixel, triangle, edges);
 }
 

@@ -32,14 +32,12 @@ inline bool KeepsWinding(DWORD cullMode, int64_t area2) {
     return true;
 }
 
-// Rasterises the triangle (a, b, c) in either winding (culling is the caller's); a is
-// the vertex whose colours a flat-shaded triangle takes.
+// Rasterises the triangle (a, b, c) in either winding (culling is the caller's).
 void DrawTriangle(const PixelSetup& pixel, const ScreenVertex& a, const ScreenVertex& b,
                   const ScreenVertex& c);
 
-// Fills the attribute planes of the clockwise triangle (a, b, c); flatFrom is the vertex
-// that flat shading takes its colours from.
+// Fills the attribute planes of the clockwise triangle (a, b, c).
 void SetupAttributes(const PixelSetup& pixel, const ScreenVertex& a, const ScreenVertex& b,
-                     const ScreenVertex& c, const ScreenVertex& flatFrom, TriangleSetup* out);
+                     const ScreenVertex& c, TriangleSetup* out);
 
 }  // namespace d3d8

@@ -116,8 +116,6 @@ void Device::SetDefaults() {
     }
 
     s.world = s.view = s.projection = Identity();
-    for (auto& m : worldMatrices_) m = Identity();
-    for (auto& m : textureMatrices_) m = Identity();
     const RenderTarget& rt = storage_.target();
     s.viewport = {0, 0, static_cast<DWORD>(rt.width), static_cast<DWORD>(rt.height), 0.0f, 1.0f};
     std::memset(&s.material, 0, sizeof(s.material));
@@ -182,13 +180,8 @@ D3DMATRIX* Device::TransformSlot(D3DTRANSFORMSTATETYPE state) {
     const int index = static_cast<int>(state);
     if (state == D3DTS_VIEW) return &state_.view;
     if (state == D3DTS_PROJECTION) return &state_.projection;
+    // Only world matrix 0: no vertex blending, and texture coordinates are not transformed.
     if (index == 256) return &state_.world;
-    // Kept so that they read back, though only world matrix 0 is used (no vertex
-    // blending) and texture coordinates are not transformed.
-    if (index > 256 && index < 512) return &worldMatrices_[index - 256];
-    if (index >= D3DTS_TEXTURE0 && index < D3DTS_TEXTURE0 + 8) {
-        return &textureMatrices_[index - D3DTS_TEXTURE0];
-    }
     return nullptr;
 }
 

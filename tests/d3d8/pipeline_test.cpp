@@ -471,6 +471,65 @@ INSTANTIATE_TEST_SUITE_P(
         StageCase{"ModulateWithoutTexture", false, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, 0x80FF40}),
     [](const ::testing::TestParamInfo<StageCase>& info) { return std::string(info.param.name); });
 
+// What the device does not draw fails the draw and leaves the target alone, rather than
+// drawing something else; setting the state back lets the same draw through.
+struct UndrawnCase {
+    const char* name;
+    bool renderState;  // else a stage 0 state
+    DWORD state, value, restore;
+};
+
+void PrintTo(const UndrawnCase& c, std::ostream* os) { *os << c.name; }
+
+class UndrawnStates : public Pipeline, public ::testing::WithParamInterface<UndrawnCase> {};
+
+TEST_P(UndrawnStates, FailTheDrawAndLeaveTheTarget) {
+    const UndrawnCase& c = GetParam();
+    MakeUnlit();
+    IDirect3DTexture8* texture = MakeTexture(1, 1, {kRed});
+    device_->SetTexture(0, texture);
+    auto set = [&](DWORD value) {
+        if (c.renderState) {
+            return device_->SetRenderState(static_cast<D3DRENDERSTATETYPE>(c.state), value);
+        }
+        return device_->SetTextureStageState(0, static_cast<D3DTEXTURESTAGESTATETYPE>(c.state), value);
+    };
+    ASSERT_EQ(set(c.value), D3D_OK);
+    EXPECT_EQ(DrawVertices(kTexturedFvf, TexturedQuad(0, 0, 1, 1, kWhite)), D3DERR_INVALIDCALL);
+    EXPECT_EQ(Picture({{0, '.'}}), Rows({"....", "....", "....", "...."}));
+    ASSERT_EQ(set(c.restore), D3D_OK);
+    EXPECT_EQ(DrawVertices(kTexturedFvf, TexturedQuad(0, 0, 1, 1, kWhite)), D3D_OK);
+    EXPECT_EQ(Picture({{0xFF0000, 'R'}}), Rows({"RRRR", "RRRR", "RRRR", "RRRR"}));
+    device_->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NotDrawn, UndrawnStates,
+    ::testing::Values(
+        UndrawnCase{"AlphaTest", true, D3DRS_ALPHATESTENABLE, TRUE, FALSE},
+        UndrawnCase{"FlatShading", true, D3DRS_SHADEMODE, D3DSHADE_FLAT, D3DSHADE_GOURAUD},
+        UndrawnCase{"ClampAddressing", false, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP},
+        UndrawnCase{"MirrorAddressing", false, D3DTSS_ADDRESSV, D3DTADDRESS_MIRROR, D3DTADDRESS_WRAP},
+        UndrawnCase{"AddOperation", false, D3DTSS_COLOROP, D3DTOP_ADD, D3DTOP_MODULATE},
+        UndrawnCase{"FactorArgument", false, D3DTSS_COLORARG2, D3DTA_TFACTOR, D3DTA_CURRENT},
+        UndrawnCase{"ComplementedArgument", false, D3DTSS_COLORARG2, D3DTA_CURRENT | D3DTA_COMPLEMENT,
+                    D3DTA_CURRENT},
+        UndrawnCase{"AlphaOperation", false, D3DTSS_ALPHAOP, D3DTOP_MODULATE2X, D3DTOP_SELECTARG1}),
+    [](const ::testing::TestParamInfo<UndrawnCase>& info) { return std::string(info.param.name); });
+
+// Only world matrix 0, the view and the projection are kept: no vertex blending, and
+// texture coordinates are not transformed.
+TEST_F(Pipeline, OtherTransformsAreInvalid) {
+    MakeUnlit();
+    D3DMATRIX identity{};
+    identity._11 = identity._22 = identity._33 = identity._44 = 1.0f;
+    for (D3DTRANSFORMSTATETYPE state : {D3DTS_WORLDMATRIX(1), D3DTS_TEXTURE0}) {
+        EXPECT_EQ(device_->SetTransform(state, &identity), D3DERR_INVALIDCALL);
+        EXPECT_EQ(device_->GetTransform(state, &identity), D3DERR_INVALIDCALL);
+    }
+}
+
 TEST_F(Pipeline, ModulatingByWhiteKeepsTheTexture) {
     MakeUnlit(16);
     // Every channel value once, so each must come back exactly.
