@@ -3,9 +3,25 @@
 // a back buffer in memory and presents it into a window of platform/win32.
 // Interfaces are abstract C++ classes with the platform's method names and arguments;
 // every object counts references and is freed when Release brings the count to zero.
+//
+// What the device draws: triangle lists, strips and fans, indexed (16- or 32-bit) or
+// not, from one stream of FVF vertices (position; normal, diffuse, specular, up to eight
+// texture coordinate sets); the world (matrix 0), view and projection transforms; per-
+// vertex lighting by directional lights, with the material or vertex colours as sources,
+// specular highlights and normalising; clipping, culling by winding, and the depth test
+// with any comparison and write, into 16-, 24- or 32-bit depth buffers; texture stage 0
+// selecting or modulating the texture and the diffuse colour, point sampling level 0
+// with wrap addressing, and the specular sum; alpha blending; back buffers of the
+// formats without alpha (X8R8G8B8, R8G8B8 kept in 32 bits, R5G6B5, X1R5G5B5,
+// X4R4G4B4). Every render and stage state is stored and reads back.
+// A draw under a state it does not draw fails with D3DERR_INVALIDCALL and changes
+// nothing: alpha test, flat shading, other stage operations or arguments, other
+// addressing modes. Point and spot lights are kept but give no light; fog, filtering,
+// mipmapping and stages above 0 are stored only.
 // What is left out: vertex and pixel shaders (SetVertexShader takes a vertex format),
-// cube and volume textures, swap chains, state blocks, Reset, stencil operations, fog.
-// Methods without a use in this program answer D3DERR_INVALIDCALL or are absent.
+// cube and volume textures, swap chains, state blocks, Reset, stencil operations, other
+// transforms. Methods without a use in this program answer D3DERR_INVALIDCALL or are
+// absent.
 #pragma once
 
 #include <windows.h>
