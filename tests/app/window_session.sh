@@ -86,6 +86,10 @@ start_weston() {
   # Its output drawn once: the desktop's background and panel.
   sleep 1
   export WAYLAND_DISPLAY=stakko-test SDL_VIDEODRIVER=wayland
+  # What SDL's Wayland driver and libdecor keep is theirs (see the file). Their libraries
+  # have no frame pointers: only the slow unwinder sees the whole stack to match.
+  export LSAN_OPTIONS="suppressions=$source_dir/tests/app/lsan_wayland.supp:print_suppressions=0"
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0"
 }
 
 # start_program [COMMAND PREFIX...]: the program in $work/run, in the background.
