@@ -1,6 +1,7 @@
 // The run log, "log.txt" in the working directory: one line per message, CR LF after
-// each, which the text-mode stream makes of the "\n" written here. The file is opened and closed for every
-// line, so a line is on disk as soon as LogMessage returns and a later crash cannot take it away.
+// each, which the text-mode stream makes of the "\n" written here. The file is opened and
+// closed for every line, so a line is on disk as soon as LogMessage returns and a later
+// crash cannot take it away.
 #include <cstdarg>
 #include <cstdio>
 
