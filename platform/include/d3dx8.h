@@ -1,6 +1,8 @@
-// d3dx8.h: the D3DX utility functions this program uses, implemented by platform/d3dx8:
-// left-handed view and projection matrices, vector normalising, textures from image
-// files (BMP in its variants, PNG, JPEG, TGA) and fonts drawn on a device of platform/d3d8.
+// d3dx8.h: the D3DX utility functions this program uses: left-handed view and projection
+// matrices, vector normalising, textures from image files and fonts. On Linux
+// platform/d3dx8 implements them (BMP in its variants, PNG, JPEG, TGA; fonts drawn with
+// FreeType on a device of platform/d3d8); the Windows build uses this same header over
+// the platform's d3d8.h, with windows/d3dx8 (BMP through GDI; fonts drawn by GDI).
 // Left out: meshes, effects, sprites, surfaces from files, the D3DX math beyond these.
 #pragma once
 

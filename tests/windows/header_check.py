@@ -5,8 +5,9 @@ headers must agree with ours on everything the system relies on.
   header_check.py asserts   PLATFORM_INCLUDE OUT.cpp
       static_asserts compiled against mingw-w64's headers in the Windows build: each
       typedef of ours names the same type there (handles, pointers, function pointers)
-      or one of the same width and signedness (integers), and each function and method
-      of windows.h, mmsystem.h and d3d8.h has the same signature, spelled in our types.
+      or one of the same width and signedness (integers), each struct field has the type
+      ours gives it, and each function and method of windows.h, mmsystem.h and d3d8.h has
+      the same signature, spelled in our types.
   header_check.py constants PLATFORM_INCLUDE OUT.cpp
       a program that prints every constant (macros and enumerators: value, size,
       signedness) and every struct's size and field offsets; built once against our
@@ -153,24 +154,26 @@ def remove_blocks(text):
 
 
 def struct_fields(inner):
+    """(name, type) of each field, the type spelled in the header's own names."""
     fields = []
     # Nested anonymous unions and structs only group fields; their members are the
     # struct's own for offsetof.
     flat = re.sub(r"\b(union|struct)\s*\{", ";", inner).replace("}", ";")
     for statement in flat.split(";"):
-        statement = statement.strip()
+        statement = re.sub(r"\s+", " ", statement.strip())
         if not statement or "(" in statement or statement.startswith(("public:", "private:", "protected:")):
             continue
-        m = re.match(r"^([\w\s\*]+?)\s*([\w\*\s\[\],]+)$", statement)
-        words = statement.split(None, 1)
-        if len(words) < 2:
+        m = re.match(r"^((?:const )?(?:unsigned )?[\w:]+)\s*(.*)$", statement)
+        if not m or not m.group(2):
             continue
-        declarators = re.sub(r"^[\w:]+(\s*\*)?\s+", "", statement, count=1)
-        # A type of two words ("unsigned int") leaves its second word behind.
+        base, declarators = m.group(1), m.group(2)
         for d in declarators.split(","):
-            d = re.sub(r"\[.*?\]", "", d).replace("*", "").strip()
-            if re.match(r"^[A-Za-z_]\w*$", d):
-                fields.append(d)
+            stars = d.count("*")
+            bounds = re.findall(r"\[(.*?)\]", d)
+            name = re.sub(r"\[.*?\]", "", d).replace("*", "").strip()
+            if re.match(r"^[A-Za-z_]\w*$", name):
+                spelled = base + "*" * stars + "".join(f"[{b}]" for b in bounds)
+                fields.append((name, spelled))
     return fields
 
 
@@ -211,6 +214,12 @@ def write_asserts(headers, out):
             else:
                 lines.append(f"static_assert(std::is_same_v<{name}, {target}>, \"{name} is not {target}\");")
             count += 1
+        if h.name not in OWN_ON_BOTH:
+            for struct, has_base, fields in h.structs:
+                for field, spelled in fields:
+                    lines.append(f"static_assert(std::is_same_v<decltype({struct}::{field}), {spelled}>, "
+                                 f"\"{struct}::{field} is not {spelled}\");")
+                    count += 1
         for name, sig in h.functions:
             lines.append(f"static_assert(std::is_same_v<decltype(&{name}), {sig}>, \"{name}: signature\");")
             count += 1
@@ -260,7 +269,7 @@ int main() {"""]
         for name, has_base, fields in h.structs:
             lines.append(f"    std::printf(\"size {name} %u\\n\", static_cast<unsigned>(sizeof({name})));")
             if not has_base:
-                for f in fields:
+                for f, _ in fields:
                     lines.append(f"    Offset(\"{name}.{f}\", offsetof({name}, {f}));")
     lines.append("    return 0;\n}")
     Path(out).write_text("\n".join(lines) + "\n")
