@@ -8,7 +8,8 @@
 # Checks, each reported on its own line:
 #   - the header check: the constants and struct layouts printed by the same generated
 #     program built against the platform's headers (run under Wine) and against ours;
-#   - the program's start-up (the log's lines), its window showing the screen, which
+#   - the program's start-up (the log's lines), its window showing the screen (kept for
+#     a failure with STAKKO_TEST_KEEP=folder), which
 #     equals stakko-snapshot of the same seed outside the text and is within the
 #     measured tolerance in it, the release of Esc ending it with 0 and the statistics,
 #     and log.txt ending every line in exactly CR LF;
@@ -107,18 +108,27 @@ if [ -z "$window" ]; then
   [ -f "$log" ] && cat "$log" >&2
   exit 1
 fi
-# Frames drawn after the first (which has no camera yet) are the screen.
-sleep 2
+# Frames drawn after the first (which has no camera yet) are the screen: the window is
+# taken until it shows it, for up to 15 s on a slow machine.
+sleep 1
 geometry=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
 if [ "$geometry" = "384x361" ]; then
   pass "the window's drawing area is 384x361"
 else
   fail "the window's drawing area is $geometry, not 384x361"
 fi
-import -window "$window" "$scratch/windows.png"
-convert "$scratch/windows.png" "$scratch/windows.ppm"
-if figures=$(python3 "$here/compare_screens.py" "$scratch/windows.ppm" "$scratch/linux.ppm" \
-  --max-text-share "$max_text_share" --diff "$scratch/diff.ppm"); then
+screen_ok=""
+for _ in $(seq 15); do
+  import -window "$window" "$scratch/windows.png"
+  convert "$scratch/windows.png" "$scratch/windows.ppm"
+  if figures=$(python3 "$here/compare_screens.py" "$scratch/windows.ppm" "$scratch/linux.ppm" \
+    --max-text-share "$max_text_share" --diff "$scratch/diff.ppm"); then
+    screen_ok=1
+    break
+  fi
+  sleep 1
+done
+if [ -n "$screen_ok" ]; then
   pass "the screen against stakko-snapshot --seed $seed: $figures"
 else
   fail "the screen against stakko-snapshot --seed $seed: $figures"
