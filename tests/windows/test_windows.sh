@@ -8,6 +8,7 @@
 # Checks, each reported on its own line:
 #   - the header check: the constants and struct layouts printed by the same generated
 #     program built against the platform's headers (run under Wine) and against ours;
+#   - our D3DX8 for Windows on the platform's Direct3D 8 (d3dx8_test.cpp);
 #   - the program's start-up (the log's lines), its window showing the screen (kept for
 #     a failure with STAKKO_TEST_KEEP=folder), which
 #     equals stakko-snapshot of the same seed outside the text and is within the
@@ -80,6 +81,15 @@ if [ "$constant_lines" -gt 0 ] && diff "$scratch/constants-windows.txt" "$scratc
 else
   fail "header constants and layouts differ (< platform, > ours):"
   head -n 40 "$scratch/constants.diff" >&2
+fi
+
+# --- Our D3DX8 on the platform's Direct3D 8: measuring, drawing, the device's state.
+if (cd "$scratch" && cp "$source_dir/assets/bluewindow.bmp" . &&
+  wine "$windows_build/stakko-d3dx8-test.exe" bluewindow.bmp 2>/dev/null | tr -d '\r' >"$scratch/d3dx8.txt"); then
+  pass "D3DX8 for Windows: $(grep -c '^ok:' "$scratch/d3dx8.txt") checks ($(sed -n 's/^  //p' "$scratch/d3dx8.txt" | head -n1))"
+else
+  fail "D3DX8 for Windows:"
+  cat "$scratch/d3dx8.txt" >&2
 fi
 
 # --- The reference: the Linux build's snapshot of the same seed.
