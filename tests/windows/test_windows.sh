@@ -147,8 +147,15 @@ else
   fi
 fi
 
-# --- Esc: the release ends the program, with 0.
-xdotool key --window "$window" Escape
+# --- Esc: the press alone does nothing; the release ends the program, with 0.
+xdotool keydown --window "$window" Escape
+sleep 1
+if kill -0 "$program_pid" 2>/dev/null; then
+  pass "the press of Esc alone leaves the program running"
+else
+  fail "the program ended on the press of Esc"
+fi
+xdotool keyup --window "$window" Escape
 status=""
 for _ in $(seq 200); do
   if ! kill -0 "$program_pid" 2>/dev/null; then
