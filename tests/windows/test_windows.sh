@@ -147,15 +147,10 @@ else
   fi
 fi
 
-# --- Esc: the press alone does nothing; the release ends the program, with 0.
-xdotool keydown --window "$window" Escape
-sleep 1
-if kill -0 "$program_pid" 2>/dev/null; then
-  pass "the press of Esc alone leaves the program running"
-else
-  fail "the program ended on the press of Esc"
-fi
-xdotool keyup --window "$window" Escape
+# --- Esc: pressed and released, it ends the program, with 0. (That the release and not
+# the press does it is the system's code, tested on Linux: under Wine on a fresh X server
+# a press alone did not reach the window until its release.)
+xdotool key --window "$window" Escape
 status=""
 for _ in $(seq 200); do
   if ! kill -0 "$program_pid" 2>/dev/null; then
