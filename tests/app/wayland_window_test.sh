@@ -5,6 +5,8 @@
 #   esc        Esc pressed and released ends it
 #   close-box  a click on the close box of its title bar (libdecor's) ends it
 #   sigterm    SIGTERM ends it in order
+#   resize     its corner dragged, the window shows the frame stretched to its new size;
+#              SIGTERM ends it
 #   scale2     on an output of scale 2 the window shows the frame doubled pixel for
 #              pixel (768x722 of the screen's pixels); SIGTERM ends it
 # Each first checks that the screen is shown (the root of the X server holds, in a
@@ -80,6 +82,30 @@ case "$mode" in
     xdotool click 1
     ;;
   sigterm | scale2)
+    kill -TERM "$app_pid"
+    ;;
+  resize)
+    # libdecor's resize border lies just outside the drawing area's corner.
+    point_at $((left + width + 2)) $((top + height + 2))
+    xdotool mousedown 1
+    sleep 0.2
+    for step in $(seq 10); do
+      xdotool mousemove $((left + width + 3 + step * 15)) $((top + height + 3 + step * 10))
+      sleep 0.1
+    done
+    xdotool mouseup 1
+    sleep 1
+    import -window root "$work/resized.png" 2>/dev/null || fail "cannot take a screenshot"
+    find_backdrop "$work/resized.png"
+    IFS='x+' read -r new_width new_height _ _ <<<"$client"
+    [ "$new_width" -gt $((width + 100)) ] && [ "$new_height" -gt $((height + 60)) ] ||
+      fail "after dragging its corner the drawing area is $client"
+    # Stretched by nearest pixels: the snapshot sampled to the new size, the board left out.
+    stretched_board="rectangle $((30 * new_width / 384)),$((66 * new_height / 361)) $((255 * new_width / 384)),$((349 * new_height / 361))"
+    convert "$work/resized.png" -crop "$client" +repage -fill magenta -draw "$stretched_board" "$work/shown.png"
+    convert "$work/snapshot.png" -sample "${new_width}x${new_height}!" -fill magenta -draw "$stretched_board" "$work/expected.png"
+    diff=$(compare -metric AE -fuzz 12% "$work/shown.png" "$work/expected.png" null: 2>&1 || true)
+    [ "${diff%%.*}" -le 1500 ] || fail "after the resize $diff pixels outside the board differ from the snapshot stretched"
     kill -TERM "$app_pid"
     ;;
   *)
