@@ -25,6 +25,9 @@ wait_for_window
 
 geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/^ *Geometry: //p')
 [ "$geometry" = "384x361" ] || fail "client area is $geometry, not 384x361"
+# A windowed program leaves the compositor on: no request to bypass it.
+bypass=$(xprop -id "$window" _NET_WM_BYPASS_COMPOSITOR 2>&1 || true)
+[[ "$bypass" != *" = "* ]] || fail "the window asks the compositor to be bypassed: $bypass"
 
 sleep 0.5
 running || fail "the program ended by itself"
