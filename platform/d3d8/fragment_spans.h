@@ -22,12 +22,12 @@
 // still pending are drawn against the cleared values instead of memory and every one of
 // them is written, which is what resolving the clear and then drawing would give.
 //
-// Texels: where the pixels of a group read at most as many neighbouring texels of one
-// texture row (magnified, or minified a little), one load of those texels and a lane
-// permute fetch them; else each lane loads its own. When the texture is mapped level
-// with the screen's rows and columns (u does not change down a column, v not along a
-// row), the texel column of each pixel column is the same in every row: it is worked out
-// once per triangle, and a row then costs a load and a permute per group.
+// Texels: when the texture is mapped level with the screen's rows and columns (u does
+// not change down a column, v not along a row), the texel column of each pixel column
+// is the same in every row, so it is worked out once per triangle; where the pixels of
+// a group read at most as many neighbouring texels of one texture row (magnified, or
+// minified a little), a row then costs one load of those texels and a lane permute per
+// group. Otherwise each lane loads its own texel.
 
 // No include guard: included once by each of the two files, each time for its own
 // instruction set. What it needs, they include first.
@@ -158,16 +158,23 @@ SPAN_INLINE void RunSpan(RenderTarget& rt, int y, int xBegin, int xEnd, Loop&& l
 }
 
 // Calls group(x, whole) for the groups covering [from, to): whole is true for the groups
-// wholly inside, which may store without reading what was there.
+// wholly inside, which may store without reading what was there. The group's code is
+// inlined twice, once for the whole groups and once for the partial ones at either end
+// (groups are disjoint, so their order does not matter).
 template <class Group>
 SPAN_INLINE void ForGroups(int from, int to, Group&& group) {
-    int x = from & ~(kLanes - 1);
-    if (x < from || x + kLanes > to) {
-        group(x, false);
-        x += kLanes;
+    constexpr int kMask = kLanes - 1;
+    int partial[2];
+    int partials = 0;
+    int wholeBegin = from;
+    if (from & kMask) {
+        partial[partials++] = from & ~kMask;
+        wholeBegin = (from & ~kMask) + kLanes;
     }
-    for (; x + kLanes <= to; x += kLanes) group(x, true);
-    if (x < to) group(x, false);
+    const int wholeEnd = to & ~kMask;
+    if ((to & kMask) && wholeEnd >= wholeBegin) partial[partials++] = wholeEnd;
+    for (int x = wholeBegin; x < wholeEnd; x += kLanes) group(x, true);
+    for (int i = 0; i < partials; ++i) group(partial[i], false);
 }
 
 // The depth and write part every loop shares: Test is false for no depth test, else the
@@ -397,28 +404,18 @@ void TextureSpan(const PixelSetup& p, const TriangleSetup& t, int y, int xBegin,
         return texel & 0x00FFFFFFu;
     };
     const int wrapU = texture.width - 1;
-
-    if (t.v.dx == 0.0f) {
-        // One texture row for the span: v is its row base all along.
+    if (const LevelPlan* plan = static_cast<const LevelPlan*>(t.prepared)) {
+        // A level mapping: one texture row for the span (v is its row base all along), and
+        // the texel columns planned for the triangle.
         const int r = static_cast<int>(std::floor(ValueAt(t.v, vBase, 0.0f) * height)) & (texture.height - 1);
         const uint32_t* row = texture.texels + static_cast<ptrdiff_t>(r) * texture.pitch;
-        if (const LevelPlan* plan = static_cast<const LevelPlan*>(t.prepared)) {
-            const int32_t* base = plan->base - (plan->firstColumn >> kLaneShift);
-            const Uv* offset = plan->offset - (plan->firstColumn >> kLaneShift);
-            const Uv* column = plan->column - (plan->firstColumn >> kLaneShift);
-            RunSpan(rt, y, xBegin, xEnd, [&](int from, int to, bool fresh) SPAN_LAMBDA {
-                DepthLoop<Test, Write>(t, rt, y, from, to, fresh, [=](int xGroup, Fv) SPAN_LAMBDA {
-                    const int g = xGroup >> kLaneShift;
-                    return finish(Fetch(base[g], offset[g], column[g], row));
-                });
-            });
-            return;
-        }
+        const int32_t* base = plan->base - (plan->firstColumn >> kLaneShift);
+        const Uv* offset = plan->offset - (plan->firstColumn >> kLaneShift);
+        const Uv* column = plan->column - (plan->firstColumn >> kLaneShift);
         RunSpan(rt, y, xBegin, xEnd, [&](int from, int to, bool fresh) SPAN_LAMBDA {
-            DepthLoop<Test, Write>(t, rt, y, from, to, fresh, [=](int, Fv fromX0) SPAN_LAMBDA {
-                TexelGroup group;
-                PlanGroup(FloorToInts(ValueAtLanes(t.u, uBase, fromX0) * width), wrapU, &group);
-                return finish(Fetch(group.base, group.offset, group.column, row));
+            DepthLoop<Test, Write>(t, rt, y, from, to, fresh, [=](int xGroup, Fv) SPAN_LAMBDA {
+                const int g = xGroup >> kLaneShift;
+                return finish(Fetch(base[g], offset[g], column[g], row));
             });
         });
         return;
