@@ -94,8 +94,8 @@ bool ReadPng(const uint8_t* data, size_t size, PngOutput* output) {
             png_error(png, "no palette");
         output->paletteSize = entries;
         for (int i = 0; i < entries; ++i) {
-            output->palette[i] = 0xFF000000u | uint32_t{palette[i].red} << 16 | uint32_t{palette[i].green} << 8 |
-                                 palette[i].blue;
+            output->palette[i] = 0xFF000000u | uint32_t{palette[i].red} << 16 |
+                                 uint32_t{palette[i].green} << 8 | palette[i].blue;
         }
         png_set_packing(png);  // one index a byte
     } else {

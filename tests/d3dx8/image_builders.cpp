@@ -454,9 +454,9 @@ Bytes EncodePngByLibpng(const PngImage& image) {
     png_infop info = png_create_info_struct(png);
     // A fault here is the test's own: libpng's default handler ends the process.
     png_set_write_fn(png, &bytes, AppendPng, FlushPng);
-    png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), image.depth, image.colourType,
-                 image.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), image.depth,
+                 image.colourType, image.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> palette;
     for (uint32_t colour : image.palette)
         palette.push_back({png_byte(colour >> 16), png_byte(colour >> 8), png_byte(colour)});
@@ -470,12 +470,16 @@ Bytes EncodePngByLibpng(const PngImage& image) {
         } else {
             colour.gray = image.transparent[0];
             colour.red = image.transparent[0];
-            if (image.transparent.size() == 3) colour.green = image.transparent[1], colour.blue = image.transparent[2];
+            if (image.transparent.size() == 3)
+                colour.green = image.transparent[1], colour.blue = image.transparent[2];
             png_set_tRNS(png, info, nullptr, 0, &colour);
         }
     }
     png_write_info(png, info);
-    const int channels = image.colourType == 2 ? 3 : image.colourType == 4 ? 2 : image.colourType == 6 ? 4 : 1;
+    const int channels = image.colourType == 2   ? 3
+                         : image.colourType == 4 ? 2
+                         : image.colourType == 6 ? 4
+                                                 : 1;
     const size_t perRow = size_t(image.width) * size_t(channels);
     const size_t rowBytes = (perRow * size_t(image.depth) + 7) / 8;
     std::vector<Bytes> rows(size_t(image.height), Bytes(rowBytes, 0));

@@ -193,9 +193,10 @@ std::vector<Variant> BmpVariants() {
         Direct("Bits32BitfieldsUnusualOrder", 32, 40, 3, {0x0000FF00, 0xFF000000, 0x000000FF, 0}, true),
         Direct("Bits32BitfieldsUnusualOrderV4", 32, 108, 3, {0x00FF0000, 0x000000FF, 0xFF000000, 0x0000FF00},
                false),
-        Direct("Bits32Bitfields10_10_10_2V5", 32, 124, 3, {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000}, false),
-        Direct("Bits32Bitfields2_10_10_10V4", 32, 108, 3, {0x000003FF, 0x000FFC00, 0x3FF00000, 0xC0000000}, false,
-               true),
+        Direct("Bits32Bitfields10_10_10_2V5", 32, 124, 3, {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000},
+               false),
+        Direct("Bits32Bitfields2_10_10_10V4", 32, 108, 3, {0x000003FF, 0x000FFC00, 0x3FF00000, 0xC0000000},
+               false, true),
         Direct("Bits32Bitfields16_9_7", 32, 56, 3, {0xFFFF0000, 0x0000FF80, 0x0000007F, 0}, false),
         Direct("Bits32Bitfields11_3_1Gaps", 32, 52, 3, {0x7FF00000, 0x00003800, 0x00000001, 0}, false),
         Direct("Bits16Bitfields1_1_14", 16, 40, 3, {0x8000, 0x0001, 0x7FFE, 0}, true),
@@ -209,8 +210,8 @@ std::vector<Variant> BmpVariants() {
         Direct("Bits16AlphaBitfieldsAfterHeader", 16, 40, 6, {0x0F00, 0x00F0, 0x000F, 0xF000}, true, true),
         Direct("Bits16AlphaBitfieldsV3", 16, 56, 6, {0x7C00, 0x03E0, 0x001F, 0x8000}, false),
         Direct("Bits32AlphaBitfieldsV2", 32, 52, 6, {0x000FFC00, 0x3FF00000, 0x000003FF, 0}, false),
-        Direct("Bits32AlphaBitfieldsV5Gap", 32, 124, 6, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}, false,
-               false, 5),
+        Direct("Bits32AlphaBitfieldsV5Gap", 32, 124, 6, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
+               false, false, 5),
         Rle("Rle8", 8),
         Rle("Rle4", 4),
     };
@@ -308,11 +309,12 @@ TEST(BmpBitfields, WidenEachChannelByItsRule) {
         uint32_t value, expected;
     };
     const Case cases[] = {
-        {1, 1, 255},     {2, 1, 85},      {3, 2, 72},      {3, 5, 182},     {4, 7, 119},     {5, 3, 24},
-        {5, 31, 255},    {6, 1, 4},       {6, 33, 133},    {7, 64, 128},    {8, 200, 200},   {9, 1, 0},
-        {9, 3, 1},       {9, 256, 128},   {10, 1, 0},      {10, 2, 0},      {10, 3, 1},      {10, 512, 128},
-        {10, 1022, 255}, {10, 1023, 255}, {12, 2048, 128}, {12, 8, 0},      {12, 9, 1},      {16, 128, 0},
-        {16, 129, 1},    {16, 32768, 128}, {16, 65535, 255}, {16, 65407, 255}, {16, 65406, 254},
+        {1, 1, 255},      {2, 1, 85},       {3, 2, 72},       {3, 5, 182},      {4, 7, 119},
+        {5, 3, 24},       {5, 31, 255},     {6, 1, 4},        {6, 33, 133},     {7, 64, 128},
+        {8, 200, 200},    {9, 1, 0},        {9, 3, 1},        {9, 256, 128},    {10, 1, 0},
+        {10, 2, 0},       {10, 3, 1},       {10, 512, 128},   {10, 1022, 255},  {10, 1023, 255},
+        {12, 2048, 128},  {12, 8, 0},       {12, 9, 1},       {16, 128, 0},     {16, 129, 1},
+        {16, 32768, 128}, {16, 65535, 255}, {16, 65407, 255}, {16, 65406, 254},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.bits) + " bits, value " + std::to_string(c.value));
@@ -333,8 +335,9 @@ TEST(BmpBitfields, TenBitChannelsAndAnyOrderReadTheirOwnBits) {
     EXPECT_EQ(Hex(OneBitfieldsPixel(0x3FFFFFFF, tenBits).pixels.at(0)), "FFFFFFFF");
     EXPECT_EQ(Hex(OneBitfieldsPixel(0x20080200, tenBits).pixels.at(0)), "FF808080");
     // 8-bit channels in the order green, alpha, blue, red from the top byte down.
-    EXPECT_EQ(Hex(OneBitfieldsPixel(0x12345678, {0x000000FF, 0xFF000000, 0x0000FF00, 0x00FF0000}).pixels.at(0)),
-              "FF781256");
+    EXPECT_EQ(
+        Hex(OneBitfieldsPixel(0x12345678, {0x000000FF, 0xFF000000, 0x0000FF00, 0x00FF0000}).pixels.at(0)),
+        "FF781256");
 }
 
 // A sound 8-bit file of 6 x 4 with a 16-entry palette, and a 24-bit one of 5 x 3: the
@@ -723,7 +726,8 @@ void ExpectPillowAgrees(const std::vector<std::pair<std::string, Bytes>>& cases,
         SCOPED_TRACE(name);
         DecodedImage ours;
         const bool decoded = DecodeImage(file.data(), file.size(), &ours);
-        const std::string difference = Difference(decoded, ours, ReadPillowOutput(folder / (name + ".pillow")));
+        const std::string difference =
+            Difference(decoded, ours, ReadPillowOutput(folder / (name + ".pillow")));
         bool known = false;
         for (const PillowDifference& listed : differences) known = known || listed.name == name;
         if (known) {
@@ -784,7 +788,8 @@ bool Decodes(const Bytes& file) {
 TEST(JpegFile, RefusesUndefinedTablesUnscannedComponentsAndCutFiles) {
     const Bytes jpeg = images::EncodeJpeg(images::PatternPicture(9, 7, kSixteen), 90);
     EXPECT_TRUE(Decodes(jpeg));
-    for (size_t length = 0; length < jpeg.size(); ++length) EXPECT_FALSE(Decodes(Cut(jpeg, length))) << length;
+    for (size_t length = 0; length < jpeg.size(); ++length)
+        EXPECT_FALSE(Decodes(Cut(jpeg, length))) << length;
     // A component that no scan writes: the scan names the second component twice.
     Bytes unscanned = jpeg;
     for (size_t at = 2; at + 4 < unscanned.size();) {
@@ -802,7 +807,8 @@ TEST(JpegFile, RefusesUndefinedTablesUnscannedComponentsAndCutFiles) {
     for (size_t at = 2; at + 4 < unquantised.size();) {
         const size_t length = size_t(unquantised[at + 2]) << 8 | unquantised[at + 3];
         if (unquantised[at + 1] == 0xDB) {
-            for (size_t p = at + 4; p < at + 2 + length; p += 65) unquantised[p] = uint8_t(unquantised[p] + 2);
+            for (size_t p = at + 4; p < at + 2 + length; p += 65)
+                unquantised[p] = uint8_t(unquantised[p] + 2);
         }
         at += 2 + length;
     }
@@ -834,7 +840,8 @@ TEST(PngFile, RefusesCutLyingAndOverlongFiles) {
         SCOPED_TRACE(interlaced ? "interlaced" : "plain");
         const Bytes png = images::EncodePngByHand(picture, interlaced);
         EXPECT_TRUE(Decodes(png));
-        for (size_t length = 0; length < png.size(); ++length) EXPECT_FALSE(Decodes(Cut(png, length))) << length;
+        for (size_t length = 0; length < png.size(); ++length)
+            EXPECT_FALSE(Decodes(Cut(png, length))) << length;
 
         const Bytes raw = images::PngScanlines(picture, interlaced);
         const Bytes header = images::PngHeader(13, 11, 8, 2, interlaced);
@@ -844,10 +851,10 @@ TEST(PngFile, RefusesCutLyingAndOverlongFiles) {
         // The image data one byte too long and one too short; a chunk that claims a
         // gigabyte; the image data split over two chunks, which is sound, and the same
         // with a chunk between them, which is not ("they shall appear consecutively").
-        EXPECT_FALSE(Decodes(
-            images::PngFile({{"IHDR", header, {}}, {"IDAT", images::ZlibStored(longer), {}}, {"IEND", {}, {}}})));
-        EXPECT_FALSE(Decodes(
-            images::PngFile({{"IHDR", header, {}}, {"IDAT", images::ZlibStored(shorter), {}}, {"IEND", {}, {}}})));
+        EXPECT_FALSE(Decodes(images::PngFile(
+            {{"IHDR", header, {}}, {"IDAT", images::ZlibStored(longer), {}}, {"IEND", {}, {}}})));
+        EXPECT_FALSE(Decodes(images::PngFile(
+            {{"IHDR", header, {}}, {"IDAT", images::ZlibStored(shorter), {}}, {"IEND", {}, {}}})));
         EXPECT_FALSE(Decodes(images::PngFile(
             {{"IHDR", header, {}}, {"IDAT", images::ZlibStored(raw), 1u << 30}, {"IEND", {}, {}}})));
         const Bytes stream = images::ZlibStored(raw);
@@ -899,11 +906,13 @@ std::vector<PngCase> PngCases() {
         return values;
     };
     std::vector<PngCase> cases = {
-        {"Grey1", image(9, 1, 1, 0, {1, 0, 1, 1, 0, 0, 1, 0, 1}), greys({255, 0, 255, 255, 0, 0, 255, 0, 255})},
+        {"Grey1", image(9, 1, 1, 0, {1, 0, 1, 1, 0, 0, 1, 0, 1}),
+         greys({255, 0, 255, 255, 0, 0, 255, 0, 255})},
         {"Grey2", image(5, 1, 2, 0, {0, 1, 2, 3, 1}), greys({0, 85, 170, 255, 85})},
         {"Grey4", image(3, 2, 4, 0, {0, 7, 15, 1, 8, 14}), greys({0, 119, 255, 17, 136, 238})},
         {"Grey8", image(2, 2, 8, 0, {0, 1, 128, 255}), greys({0, 1, 128, 255})},
-        {"Grey16", image(9, 1, 16, 0, {0x0000, 0x0080, 0x0081, 0x00FF, 0x7F80, 0x807F, 0xFF7E, 0xFF7F, 0xFFFF}),
+        {"Grey16",
+         image(9, 1, 16, 0, {0x0000, 0x0080, 0x0081, 0x00FF, 0x7F80, 0x807F, 0xFF7E, 0xFF7F, 0xFFFF}),
          greys({0, 0, 1, 1, 127, 128, 254, 255, 255})},
         {"GreyAndAlpha8", image(2, 1, 8, 4, {10, 0, 200, 255}), greys({10, 200})},
         {"GreyAndAlpha16", image(2, 1, 16, 4, {0x8080, 0, 0x0081, 0xFFFF}), greys({128, 1})},
@@ -916,7 +925,8 @@ std::vector<PngCase> PngCases() {
     for (int depth : {1, 2, 4, 8}) {
         const uint16_t top = uint16_t(depth == 1 ? 1 : depth == 2 ? 3 : 4);
         images::PngImage png = image(6, 2, depth, 3, {0, 1, top, 0, 1, 0, top, top, 1, 0, 0, 1});
-        png.palette = std::vector<uint32_t>(palette.begin(), palette.begin() + top + 1);  // as short as can be
+        png.palette =
+            std::vector<uint32_t>(palette.begin(), palette.begin() + top + 1);  // as short as can be
         std::vector<uint32_t> expected;
         for (uint16_t index : png.samples) expected.push_back(palette[index]);
         cases.push_back({"Palette" + std::to_string(depth), png, expected});
@@ -1014,7 +1024,8 @@ std::vector<uint32_t> Greys() {
     return greys;
 }
 
-Variant Tga(std::string name, images::TgaFile tga, std::vector<uint32_t> colours, int width = 9, int height = 7) {
+Variant Tga(std::string name, images::TgaFile tga, std::vector<uint32_t> colours, int width = 9,
+            int height = 7) {
     return {name, [=](Bytes* file, Picture* expected) {
                 *expected = images::PatternPicture(width, height, colours);
                 *file = images::EncodeTga(tga, *expected);
@@ -1045,12 +1056,14 @@ std::vector<Variant> TgaVariants() {
         Tga("Tga16Rle", {10, 16, false, {}, ""}, five),
         Tga("TgaColourMapped", {1, 8, false, kSixteen, ""}, kSixteen),
         Tga("TgaColourMappedRle", {9, 8, false, kSixteen, ""}, kSixteen),
-        Tga("TgaColourMappedFromIndex5", with(TgaFile{1, 8, false, kSixteen, ""}, [](TgaFile* t) { t->mapFirst = 5; }),
-            kSixteen),
-        Tga("TgaColourMapped32", with(TgaFile{9, 8, false, kSixteen, "x"}, [](TgaFile* t) { t->mapDepth = 32; }),
-            kSixteen),
-        Tga("TgaColourMapped16", with(TgaFile{1, 8, true, five, ""}, [](TgaFile* t) { t->mapDepth = 16; }), five),
-        Tga("TgaColourMapped15", with(TgaFile{1, 8, false, five, ""}, [](TgaFile* t) { t->mapDepth = 15; }), five),
+        Tga("TgaColourMappedFromIndex5",
+            with(TgaFile{1, 8, false, kSixteen, ""}, [](TgaFile* t) { t->mapFirst = 5; }), kSixteen),
+        Tga("TgaColourMapped32",
+            with(TgaFile{9, 8, false, kSixteen, "x"}, [](TgaFile* t) { t->mapDepth = 32; }), kSixteen),
+        Tga("TgaColourMapped16", with(TgaFile{1, 8, true, five, ""}, [](TgaFile* t) { t->mapDepth = 16; }),
+            five),
+        Tga("TgaColourMapped15", with(TgaFile{1, 8, false, five, ""}, [](TgaFile* t) { t->mapDepth = 15; }),
+            five),
         Tga("TgaGrey", {3, 8, false, {}, ""}, Greys()),
         Tga("TgaGreyRle", {11, 8, false, {}, ""}, Greys()),
         Tga("TgaGreyAndAlpha", {3, 16, true, {}, ""}, Greys()),
@@ -1104,7 +1117,7 @@ TEST(TgaFile, MapIndicesOutsideTheMapAndPacketsPastTheEnd) {
     packed.insert(packed.end(), {0x84, 1, 2, 3, 0x03, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
     DecodedImage image;
     ASSERT_TRUE(DecodeImage(packed.data(), packed.size(), &image));
-    EXPECT_EQ(Hex(image.pixels[0]), "FF030201");   // the top row is the file's second
+    EXPECT_EQ(Hex(image.pixels[0]), "FF030201");  // the top row is the file's second
     EXPECT_EQ(Hex(image.pixels[3]), "FF0C0B0A");
     EXPECT_EQ(Hex(image.pixels[4]), "FF030201");
     packed.pop_back();  // the unused pixel must still be whole
@@ -1194,7 +1207,8 @@ void ExpectBlockColours(const Bytes& file, const Picture& picture, bool grey) {
             const uint32_t want = grey ? (picture.At(x, y) & 0xFF) * 0x010101u : picture.At(x, y);
             EXPECT_EQ(got >> 24, 0xFFu);
             for (int shift : {16, 8, 0}) {
-                EXPECT_NEAR(int((got >> shift) & 0xFF), int((want >> shift) & 0xFF), 12) << "at " << x << ", " << y;
+                EXPECT_NEAR(int((got >> shift) & 0xFF), int((want >> shift) & 0xFF), 12)
+                    << "at " << x << ", " << y;
             }
         }
     }

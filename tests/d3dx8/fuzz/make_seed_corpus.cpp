@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
           std::tuple{"bmp-32-10-10-10-2-v5", 32, 124u, false,
                      std::array<uint32_t, 4>{0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000}},
           std::tuple{"bmp-16-1-1-14-v4", 16, 108u, false, std::array<uint32_t, 4>{0x8000, 0x0001, 0x7FFE, 0}},
-          std::tuple{"bmp-16-zero-green-v3", 16, 56u, false, std::array<uint32_t, 4>{0xF800, 0, 0x001F, 0}}}) {
+          std::tuple{"bmp-16-zero-green-v3", 16, 56u, false,
+                     std::array<uint32_t, 4>{0xF800, 0, 0x001F, 0}}}) {
         BmpFile bmp;
         bmp.infoSize = infoSize;
         bmp.width = width;
@@ -186,7 +187,8 @@ int main(int argc, char** argv) {
           std::pair{"tga24-rle", TgaFile{10, 24, false, {}, ""}},
           std::pair{"tga-mapped", TgaFile{1, 8, false, kColours, "id"}},
           std::pair{"tga-mapped-rle", TgaFile{9, 8, false, kColours, ""}},
-          std::pair{"tga16-rle", TgaFile{10, 16, false, {}, ""}}, std::pair{"tga15", TgaFile{2, 15, true, {}, ""}},
+          std::pair{"tga16-rle", TgaFile{10, 16, false, {}, ""}},
+          std::pair{"tga15", TgaFile{2, 15, true, {}, ""}},
           std::pair{"tga-mapped16-from-3", TgaFile{1, 8, false, kColours, "", true, 3, 16}},
           std::pair{"tga-grey16-rle", TgaFile{11, 16, false, {}, ""}}}) {
         const Bytes bytes = EncodeTga(file, picture);
