@@ -389,8 +389,8 @@ Bytes EncodeJpegByLibjpeg(const Picture& picture, const JpegOptions& options) {
     jpeg_mem_dest(&info, &out, &outSize);
     info.image_width = JDIMENSION(picture.width);
     info.image_height = JDIMENSION(picture.height);
-    info.input_components = options.grey ? 1 : 3;
-    info.in_color_space = options.grey ? JCS_GRAYSCALE : JCS_RGB;
+    info.input_components = options.grey ? 1 : options.cmyk ? 4 : 3;
+    info.in_color_space = options.grey ? JCS_GRAYSCALE : options.cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, options.quality, TRUE);
     // One DC scan of every component, then one scan a component for each AC coefficient
@@ -424,6 +424,11 @@ Bytes EncodeJpegByLibjpeg(const Picture& picture, const JpegOptions& options) {
             const uint32_t colour = picture.At(x, y);
             if (options.grey) {
                 row[size_t(x)] = uint8_t(colour);
+            } else if (options.cmyk) {
+                row[size_t(x) * 4] = uint8_t(255 - (colour >> 16));
+                row[size_t(x) * 4 + 1] = uint8_t(255 - (colour >> 8));
+                row[size_t(x) * 4 + 2] = uint8_t(255 - colour);
+                row[size_t(x) * 4 + 3] = 0;
             } else {
                 row[size_t(x) * 3] = uint8_t(colour >> 16);
                 row[size_t(x) * 3 + 1] = uint8_t(colour >> 8);

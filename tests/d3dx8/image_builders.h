@@ -83,6 +83,7 @@ struct JpegOptions {
     int quality = 90;
     int scans = 0;
     bool grey = false;
+    bool cmyk = false;  // four components: 255 - red, green and blue, and no black
 };
 Bytes EncodeJpegByLibjpeg(const Picture& picture, const JpegOptions& options);
 

@@ -1224,6 +1224,14 @@ TEST(JpegFile, ProgressiveAndGreyFilesDecode) {
     }
 }
 
+// libjpeg does not turn CMYK (or YCCK) into RGB, and no picture is better than a guess
+// at the inks: refused.
+TEST(JpegFile, CmykFilesAreRefused) {
+    const Picture picture = JpegBlocks();
+    EXPECT_FALSE(Decodes(images::EncodeJpegByLibjpeg(picture, {90, 0, false, true})));
+    EXPECT_FALSE(Decodes(images::EncodeJpegByLibjpeg(picture, {90, 1, false, true})));
+}
+
 // Each scan of a progressive file is a pass over all its coefficients: a file of more
 // than 100 scans is refused.
 TEST(JpegFile, ProgressiveFilesOfMoreThanAHundredScansAreRefused) {
