@@ -147,10 +147,20 @@ else
   fi
 fi
 
-# --- Esc: pressed and released, it ends the program, with 0. (That the release and not
-# the press does it is the system's code, tested on Linux: under Wine on a fresh X server
-# a press alone did not reach the window until its release.)
-xdotool key --window "$window" Escape
+# --- Esc: the press alone leaves the program running; the release ends it, with 0. Real
+# key events (XTEST) to the focused window.
+xdotool mousemove --window "$window" 100 100
+xdotool windowfocus "$window" 2>/dev/null || true
+sleep 1
+xdotool keydown Escape
+# Long enough for a press to have closed the window, had it done so.
+sleep 3
+if xwininfo -id "$window" >/dev/null 2>&1 && [ -n "$(xdotool search --onlyvisible --name '^Project Stakko DX$' 2>/dev/null)" ]; then
+  pass "the press of Esc alone leaves the window open"
+else
+  fail "the press of Esc alone closed the window"
+fi
+xdotool keyup Escape
 status=""
 for _ in $(seq 200); do
   if ! kill -0 "$program_pid" 2>/dev/null; then
