@@ -44,7 +44,8 @@ namespace d3d8 {
 namespace STAKKO_SPAN_ISA {
 namespace {
 
-// A call left out of line per group of pixels costs more than the group's work.
+// A call left out of line per group of pixels costs more than the group's work, and one
+// per row shows in a frame of small triangles.
 #define SPAN_INLINE inline __attribute__((always_inline))
 #define SPAN_LAMBDA __attribute__((always_inline))
 
@@ -158,23 +159,16 @@ SPAN_INLINE void RunSpan(RenderTarget& rt, int y, int xBegin, int xEnd, Loop&& l
 }
 
 // Calls group(x, whole) for the groups covering [from, to): whole is true for the groups
-// wholly inside, which may store without reading what was there. The group's code is
-// inlined twice, once for the whole groups and once for the partial ones at either end
-// (groups are disjoint, so their order does not matter).
+// wholly inside, which may store without reading what was there.
 template <class Group>
 SPAN_INLINE void ForGroups(int from, int to, Group&& group) {
-    constexpr int kMask = kLanes - 1;
-    int partial[2];
-    int partials = 0;
-    int wholeBegin = from;
-    if (from & kMask) {
-        partial[partials++] = from & ~kMask;
-        wholeBegin = (from & ~kMask) + kLanes;
+    int x = from & ~(kLanes - 1);
+    if (x < from || x + kLanes > to) {
+        group(x, false);
+        x += kLanes;
     }
-    const int wholeEnd = to & ~kMask;
-    if ((to & kMask) && wholeEnd >= wholeBegin) partial[partials++] = wholeEnd;
-    for (int x = wholeBegin; x < wholeEnd; x += kLanes) group(x, true);
-    for (int i = 0; i < partials; ++i) group(partial[i], false);
+    for (; x + kLanes <= to; x += kLanes) group(x, true);
+    if (x < to) group(x, false);
 }
 
 // The depth and write part every loop shares: Test is false for no depth test, else the
@@ -259,7 +253,7 @@ SPAN_INLINE void DepthLoop(const TriangleSetup& t, RenderTarget& rt, int y, int 
 }
 
 template <bool Test, bool Write>
-void FlatSpan(const PixelSetup& p, const TriangleSetup& t, int y, int xBegin, int xEnd) {
+SPAN_INLINE void FlatSpan(const PixelSetup& p, const TriangleSetup& t, int y, int xBegin, int xEnd) {
     RenderTarget& rt = *p.target;
     if (xEnd - xBegin <= 2 && !rt.RowPending(y)) {
         // The one or two pixels a sliver of a triangle covers in a row: not worth a group.
@@ -375,7 +369,7 @@ LevelPlan* MakeLevelPlan(const PixelSetup& p, const TriangleSetup& t) {
 }
 
 template <bool Modulated, bool Test, bool Write>
-void TextureSpan(const PixelSetup& p, const TriangleSetup& t, int y, int xBegin, int xEnd) {
+SPAN_INLINE void TextureSpan(const PixelSetup& p, const TriangleSetup& t, int y, int xBegin, int xEnd) {
     const TextureView& texture = p.texture;
     RenderTarget& rt = *p.target;
     const float fy = static_cast<float>(y) - t.y0;
