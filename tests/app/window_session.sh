@@ -41,15 +41,15 @@ trap session_cleanup EXIT
 # The program's working folder; stdout and stderr are kept beside what it writes.
 mkdir "$work/run"
 
-# start_xvfb [WxH]: the screen is 1024x768 unless told.
+# start_xvfb [WxH [DEPTH]]: the screen is 1024x768 at 24 bits a pixel unless told.
 start_xvfb() {
-  local screen=${1:-1024x768}
+  local screen=${1:-1024x768} depth=${2:-24}
   for tool in Xvfb xdotool; do
     command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps.sh installs it)"
   done
   # Xvfb picks a free display number itself and writes it once it accepts connections.
   # -noreset: what a test puts on the server (the resources) outlives its own connection.
-  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${screen}x${depth}" -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 100); do
     [ -s "$work/display" ] && break
