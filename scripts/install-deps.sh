@@ -17,6 +17,8 @@ packages=(
   # The desktop backend talks to Xlib and libwayland itself; a Wayland window is decorated
   # (title bar, close box) only with libdecor's plugin; weston runs the Wayland tests.
   libx11-dev libwayland-dev libdecor-0-plugin-1-cairo weston
+  # A window manager for the window tests, and a client that asks it to close a window.
+  openbox wmctrl
   # The texture loader's PNG and JPEG decoders.
   libpng-dev libjpeg62-turbo-dev
 )
