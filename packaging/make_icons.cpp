@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
         }
         const std::string dir = out_dir + "/" + argv[i];
         if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) {
-            std::fprintf(stderr, "stakko_make_icons: cannot make %s: %s\n", dir.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "stakko_make_icons: cannot make %s: %s\n", dir.c_str(),
+                         std::strerror(errno));
             status = 1;
             break;
         }

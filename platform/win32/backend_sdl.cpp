@@ -32,11 +32,12 @@ struct SdlState {
     std::map<Uint32, HWND> windowsById;
     std::map<Uint32, SdlWindow*> nativeById;
     bool lossAnswered = false;
-    Uint32 focusedId = 0;       // the window that last gained the keyboard
+    Uint32 focusedId = 0;  // the window that last gained the keyboard
     // Keys that were down when the keyboard came to a window of ours: pressed elsewhere.
     // SDL drops their release (it never saw them go down), but on the platform the
     // window with the keyboard gets it, so the X server is asked until they are up.
-    std::vector<std::pair<unsigned long, UINT>> heldFromElsewhere;  // the close that the lost display asks for was delivered
+    std::vector<std::pair<unsigned long, UINT>>
+        heldFromElsewhere;  // the close that the lost display asks for was delivered
 };
 
 SdlState& TheState() {
@@ -255,13 +256,15 @@ private:
     bool Stretch(const uint32_t* pixels, int width, int height, int pitchBytes, SDL_Surface* target,
                  std::string* why) {
         Uint32 format = target->format->format;
-        if ((format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) && !SDL_MUSTLOCK(target)) {
-            StretchNearest(pixels, width, height, pitchBytes, static_cast<uint32_t*>(target->pixels), target->w,
-                           target->h, target->pitch);
+        if ((format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) &&
+            !SDL_MUSTLOCK(target)) {
+            StretchNearest(pixels, width, height, pitchBytes, static_cast<uint32_t*>(target->pixels),
+                           target->w, target->h, target->pitch);
             return true;
         }
         // Another layout of the desktop's pixels: SDL converts while it stretches.
-        if (source_ == nullptr || source_->w != width || source_->h != height || source_->pitch != pitchBytes) {
+        if (source_ == nullptr || source_->w != width || source_->h != height ||
+            source_->pitch != pitchBytes) {
             if (source_ != nullptr) {
                 SDL_FreeSurface(source_);
             }
@@ -597,8 +600,9 @@ void PumpSdlEvents() {
             UINT key = VirtualKeyOf(event.key.keysym);
             // Seen going down here after all (an auto-repeat): SDL reports its release.
             auto& held = TheState().heldFromElsewhere;
-            held.erase(std::remove_if(held.begin(), held.end(), [key](const auto& k) { return k.second == key; }),
-                       held.end());
+            held.erase(
+                std::remove_if(held.begin(), held.end(), [key](const auto& k) { return k.second == key; }),
+                held.end());
             DeliverKey(KeyWindowOf(event.key.windowID), key, true, event.key.repeat != 0);
             break;
         }

@@ -251,8 +251,8 @@ private:
     static void OnBufferRelease(void* data, wl_buffer*) { static_cast<ShmBuffer*>(data)->busy = false; }
 
     static constexpr wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemove};
-    static constexpr wl_output_listener kOutputListener = {OnGeometry, OnMode, OnDone, OnScale, nullptr,
-                                                           nullptr};
+    static constexpr wl_output_listener kOutputListener = {OnGeometry, OnMode,  OnDone,
+                                                           OnScale,    nullptr, nullptr};
     static constexpr wl_callback_listener kFrameListener = {OnFrameDone};
     static constexpr wl_buffer_listener kBufferListener = {OnBufferRelease};
 
