@@ -61,8 +61,8 @@ public:
     // Puts the program's backdrop image beside the log.
     bool CopyBackdropImage() const {
         std::error_code error;
-        std::filesystem::copy_file(std::string(STAKKO_SOURCE_DIR) + "/assets/bluewindow.bmp",
-                                   path_ + "/bluewindow.bmp", error);
+        std::filesystem::copy_file(std::filesystem::path(STAKKO_SOURCE_DIR) / "assets" / "bluewindow.bmp",
+                                   std::filesystem::path(path_) / "bluewindow.bmp", error);
         return !error;
     }
 
