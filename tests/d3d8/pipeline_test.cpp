@@ -798,6 +798,62 @@ TEST_F(Pipeline, BlendCoverageInSixteenBits) {
     EXPECT_EQ(Picture({{0, '.'}, {0x848284, 'q'}}), Rows({"qqqq", "qqqq", "....", "...."}));
 }
 
+// Random masks over random pixels, X byte included, against the per-pixel mix written
+// out here: the vector rows taken for opaque colours, their scalar tails and the plain
+// loop for translucent ones must all give dst + (colour - dst) * weight / 65025, rounded,
+// with X cleared where anything was drawn and kept where nothing was. Masks of zero and
+// full runs, cut by the target's edges and by a clip, at every offset and width.
+TEST_F(Pipeline, BlendCoverageMatchesThePerPixelMix) {
+    constexpr int kSize = 24;
+    MakeUnlit(kSize);
+    d3d8::RenderTarget& target = dynamic_cast<d3d8::Device*>(device_)->target();
+    target.ResolveAll();
+    std::mt19937 random(7);
+    auto mix = [](uint32_t dst, uint32_t src, uint32_t weight) {
+        return (dst * (65025u - weight) + src * weight + 32512u) / 65025u;
+    };
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<uint32_t> before(kSize * kSize);
+        for (int y = 0; y < kSize; ++y) {
+            uint32_t* row = reinterpret_cast<uint32_t*>(target.ColourRow(y));
+            for (int x = 0; x < kSize; ++x) row[x] = before[y * kSize + x] = random();
+        }
+        const int width = 1 + int(random() % 20), height = 1 + int(random() % 4);
+        const int x0 = int(random() % (kSize + 8)) - 6, y0 = int(random() % kSize);
+        std::vector<uint8_t> mask(size_t(width) * height);
+        for (uint8_t& m : mask) {
+            const uint32_t kind = random() % 4;
+            m = kind == 0 ? 0 : kind == 1 ? 255 : uint8_t(random());
+        }
+        // Runs of one value, as in glyphs: whole groups of four empty or full.
+        if (round % 2 == 0)
+            for (size_t i = 0; i + 4 <= mask.size(); i += 8) std::memset(&mask[i], round % 4 == 0 ? 0 : 255, 4);
+        const uint32_t alpha = round % 5 == 4 ? random() % 256 : 255;
+        const uint32_t colour = (alpha << 24) | (random() & 0xFFFFFF);
+        const RECT clip = {int(random() % 6), 0, kSize - int(random() % 6), kSize};
+        const bool clipped = round % 3 == 0;
+        d3d8::BlendCoverage(device_, x0, y0, mask.data(), width, height, width, colour,
+                            clipped ? &clip : nullptr);
+        for (int y = 0; y < kSize; ++y) {
+            const uint32_t* row = reinterpret_cast<const uint32_t*>(target.ColourRow(y));
+            for (int x = 0; x < kSize; ++x) {
+                const uint32_t d = before[y * kSize + x];
+                uint32_t expected = d;
+                const bool inside = x >= x0 && x < x0 + width && y >= y0 && y < y0 + height &&
+                                    (!clipped || (x >= clip.left && x < clip.right));
+                const uint32_t weight = inside ? mask[size_t(y - y0) * width + (x - x0)] * alpha : 0;
+                if (weight != 0) {
+                    expected = (mix((d >> 16) & 0xFF, (colour >> 16) & 0xFF, weight) << 16) |
+                               (mix((d >> 8) & 0xFF, (colour >> 8) & 0xFF, weight) << 8) |
+                               mix(d & 0xFF, colour & 0xFF, weight);
+                }
+                ASSERT_EQ(row[x], expected) << "at " << x << "," << y;
+            }
+        }
+    }
+}
+
 // --- The specialised loops against the general one ---
 
 // Random scenes of flat and textured quads at random depths, drawn once with every
