@@ -20,7 +20,7 @@ endif()
 include(GNUInstallDirs)
 
 # One reverse-DNS ID names the desktop entry, the icon and the metadata, as AppStream
-# and the icon theme specification expect.
+# and the hicolor icon theme expect.
 set(STAKKO_APP_ID "io.github.stakko.stakko")
 set(STAKKO_HOMEPAGE "https://github.com/stakko/stakko")
 # The README's screenshot as the tagged release publishes it.
@@ -50,7 +50,7 @@ set(stakko_pkg_src ${CMAKE_CURRENT_LIST_DIR})
 set(stakko_pkg_bin ${PROJECT_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${stakko_pkg_bin})
 
-# --- The program, the snapshot tool, the launcher, the backdrop ---------------------------
+# The program, the snapshot tool, the launcher, the backdrop.
 
 install(TARGETS stakko RUNTIME DESTINATION ${STAKKO_INSTALL_PROGRAMDIR})
 install(TARGETS stakko-snapshot RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -63,7 +63,7 @@ configure_file(${stakko_pkg_src}/stakko.in ${stakko_pkg_bin}/launcher/stakko @ON
 install(PROGRAMS ${stakko_pkg_bin}/launcher/stakko DESTINATION ${STAKKO_INSTALL_GAMESDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/assets/bluewindow.bmp DESTINATION ${STAKKO_INSTALL_PKGDATADIR})
 
-# --- The icon: the program's own picture of the board --------------------------------------
+# The icon: the program's own picture of the board.
 
 # The screen as stakko-snapshot renders it for seed 1 (the README's screenshot), then a
 # square of the board's lower right: five columns by seven rows, cut on the cells' edges,
@@ -101,8 +101,6 @@ foreach(size ${STAKKO_ICON_SIZES})
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 
-# --- Metadata, documentation -----------------------------------------------------------------
-
 configure_file(${stakko_pkg_src}/stakko.metainfo.xml.in
                ${stakko_pkg_bin}/${STAKKO_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${stakko_pkg_bin}/${STAKKO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
@@ -139,7 +137,7 @@ foreach(var ${stakko_install_vars})
 endforeach()
 install(CODE "${stakko_install_code}include([[${stakko_pkg_src}/install_time.cmake]])")
 
-# --- The Debian package: `make package` -------------------------------------------------------
+# The Debian package: `make package`.
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_SOURCE_GENERATOR TXZ)
@@ -177,8 +175,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-dejavu-extra")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
-
-# --- Tests --------------------------------------------------------------------------------
 
 # The install rules into a scratch prefix, and the installed program started as the menu
 # and a terminal start it.

@@ -10,7 +10,7 @@ set(STAKKO_MAN_BACKDROP "${CMAKE_INSTALL_PREFIX}/${STAKKO_INSTALL_PKGDATADIR}/bl
 
 # The Exec key: the launcher's absolute path, so the entry works whatever the session's
 # PATH (a prefix's games folder is often not on it). A path with a space or another
-# character the desktop entry specification reserves is quoted; the four it would need to
+# character desktop entries reserve is quoted; the four it would need to
 # escape inside quotes, and the field-code sign, are refused rather than written wrongly.
 if(STAKKO_LAUNCHER MATCHES "[\"`$\\\\%]")
   message(FATAL_ERROR "stakko: cannot name ${STAKKO_LAUNCHER} in a desktop entry; choose another prefix")

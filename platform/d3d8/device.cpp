@@ -76,8 +76,6 @@ HRESULT WINAPI Device::GetDirect3D(IDirect3D8** direct3D) {
     return D3D_OK;
 }
 
-// --- Resources ---
-
 HRESULT WINAPI Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                                      D3DPOOL pool, IDirect3DTexture8** texture) {
     if (texture) *texture = nullptr;
@@ -126,8 +124,6 @@ HRESULT WINAPI Device::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT for
     return D3D_OK;
 }
 
-// --- Scenes ---
-
 HRESULT WINAPI Device::BeginScene() {
     if (inScene_) return D3DERR_INVALIDCALL;
     inScene_ = true;
@@ -139,8 +135,6 @@ HRESULT WINAPI Device::EndScene() {
     inScene_ = false;
     return D3D_OK;
 }
-
-// --- Clear ---
 
 HRESULT WINAPI Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z,
                              DWORD /*stencil*/) {
@@ -203,8 +197,6 @@ HRESULT WINAPI Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3D
     }
     return D3D_OK;
 }
-
-// --- Present ---
 
 HRESULT WINAPI Device::Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
                                const RGNDATA* dirtyRegion) {

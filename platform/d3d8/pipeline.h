@@ -86,7 +86,7 @@ struct PixelRect {
     int left, top, right, bottom;
 };
 
-// --- The vertex stage's set-up ---
+// The vertex stage's set-up.
 
 // One light as the vertex loop uses it, prepared once per draw.
 struct PreparedLight {
@@ -147,7 +147,7 @@ struct ViewportMap {
     float minZ, rangeZ;
 };
 
-// --- The pixel stage's set-up ---
+// The pixel stage's set-up.
 
 // What the pixel stage needs of a texture: its top level as 0xAARRGGBB texels.
 struct TextureView {
@@ -215,7 +215,7 @@ struct TriangleSetup {
     const void* prepared;
 };
 
-// --- Raster to fragment: the walk of a triangle's rows ---
+// Raster to fragment: the walk of a triangle's rows.
 
 // One edge's bound on x, row by row: bound = floor(numerator / divisor), the numerator
 // growing by step each row (StartEdge of raster.h sets it up).

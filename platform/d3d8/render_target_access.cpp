@@ -75,7 +75,8 @@ void BlendOpaqueRow32(uint32_t* pixels, const uint8_t* mask, int left, int right
         for (int half = 0; half < 2; ++half) {
             const __m128i d = half ? _mm_unpackhi_epi8(dst, zero) : _mm_unpacklo_epi8(dst, zero);
             const __m128i c = half ? _mm_unpackhi_epi8(cover, zero) : _mm_unpacklo_epi8(cover, zero);
-            const __m128i t = _mm_add_epi16(_mm_mullo_epi16(d, _mm_sub_epi16(full, c)), _mm_mullo_epi16(src, c));
+            const __m128i t =
+                _mm_add_epi16(_mm_mullo_epi16(d, _mm_sub_epi16(full, c)), _mm_mullo_epi16(src, c));
             const __m128i u = _mm_add_epi16(t, bias);
             result[half] = _mm_srli_epi16(_mm_add_epi16(u, _mm_srli_epi16(u, 8)), 8);
         }

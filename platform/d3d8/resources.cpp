@@ -42,8 +42,6 @@ bool LockRange(UINT length, UINT offset, UINT size, UINT* lockedSize) {
 
 }  // namespace
 
-// --- Vertex buffer ---
-
 namespace {
 uint64_t g_vertexBufferSerials = 0;
 }
@@ -100,8 +98,6 @@ HRESULT WINAPI VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
     return D3D_OK;
 }
 
-// --- Index buffer ---
-
 IndexBuffer::IndexBuffer(Device* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
     : Resource(device, D3DRTYPE_INDEXBUFFER), length_(length), usage_(usage), format_(format), pool_(pool) {}
 
@@ -142,8 +138,6 @@ HRESULT WINAPI IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc) {
     desc->Size = length_;
     return D3D_OK;
 }
-
-// --- Texture ---
 
 Texture::Texture(Device* device, DWORD usage, D3DFORMAT format, D3DPOOL pool)
     : Resource(device, D3DRTYPE_TEXTURE), usage_(usage), format_(format), pool_(pool) {}

@@ -128,7 +128,7 @@ void Device::SetDefaults() {
     dirty_ = ~0u;
 }
 
-// --- Render and stage states ---
+// Render and stage states.
 
 HRESULT WINAPI Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
     const HRESULT injected = InjectedFailure(testing::Call::SetRenderState, static_cast<uint32_t>(state));
@@ -173,8 +173,6 @@ HRESULT WINAPI Device::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYP
     *value = state_.stageStates[stage][index];
     return D3D_OK;
 }
-
-// --- Transforms, viewport, material ---
 
 D3DMATRIX* Device::TransformSlot(D3DTRANSFORMSTATETYPE state) {
     const int index = static_cast<int>(state);
@@ -239,8 +237,6 @@ HRESULT WINAPI Device::GetMaterial(D3DMATERIAL8* material) {
     return D3D_OK;
 }
 
-// --- Lights ---
-
 namespace {
 constexpr DWORD kMaxLightIndex = 4096;
 }
@@ -295,8 +291,6 @@ HRESULT WINAPI Device::GetLightEnable(DWORD index, BOOL* enable) {
     *enable = state_.lights[index].enabled ? TRUE : FALSE;
     return D3D_OK;
 }
-
-// --- Bindings ---
 
 HRESULT WINAPI Device::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) {
     if (stage >= DeviceState::kStages) return D3DERR_INVALIDCALL;

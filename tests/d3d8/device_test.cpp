@@ -30,8 +30,6 @@ D3DPRESENT_PARAMETERS Windowed(D3DFORMAT format) {
     return p;
 }
 
-// --- Creation ---
-
 class Creation : public DeviceTest {};
 
 TEST_F(Creation, ZeroBackBufferTakesTheClientSize) {
@@ -143,8 +141,6 @@ INSTANTIATE_TEST_SUITE_P(Device, Formats,
                                            FormatCase{D3DFMT_R5G6B5, D3DFMT_UNKNOWN, 2, 0},
                                            FormatCase{D3DFMT_X8R8G8B8, D3DFMT_UNKNOWN, 4, 0}));
 
-// --- Defaults ---
-
 class Defaults : public DeviceTest {};
 
 TEST_F(Defaults, RenderStatesAreThePlatformsOwn) {
@@ -252,8 +248,6 @@ TEST_F(Defaults, EnablingALightNeverSetGivesTheDefaultLight) {
     EXPECT_TRUE(enabled);
 }
 
-// --- Reference counts ---
-
 class References : public DeviceTest {};
 
 TEST_F(References, BindingsHoldAReferenceAndReleaseItOnRebind) {
@@ -330,8 +324,6 @@ TEST_F(References, TheDeviceKeepsItsDirect3DObject) {
     direct3D_ = nullptr;  // freed with the device in TearDown
 }
 
-// --- Scenes ---
-
 class Scenes : public DeviceTest {};
 
 TEST_F(Scenes, MisuseIsAnInvalidCall) {
@@ -345,8 +337,6 @@ TEST_F(Scenes, MisuseIsAnInvalidCall) {
     EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3DERR_INVALIDCALL);
     EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 3, 0, 1), D3DERR_INVALIDCALL);
 }
-
-// --- Clear ---
 
 class Clearing : public DeviceTest {};
 
@@ -394,8 +384,6 @@ TEST_F(Clearing, CoversOnlyTheViewport) {
     D3DVIEWPORT8 outside = {2, 2, 3, 1, 0.0f, 1.0f};
     EXPECT_EQ(device_->SetViewport(&outside), D3DERR_INVALIDCALL);
 }
-
-// --- Buffers ---
 
 class Buffers : public DeviceTest {};
 

@@ -65,7 +65,7 @@ protected:
     }
 };
 
-// --- Fill rule through the device ---
+// Fill rule through the device.
 
 // The documented pair, (0,0) (5,0) (5,5) and (0,5) (0,0) (5,5) in pixels: 15 and 10
 // pixels, the shared diagonal going to the first.
@@ -78,8 +78,6 @@ TEST_F(Pipeline, SharedEdgeGoesToExactlyOneTriangle) {
     EXPECT_EQ(Picture({{0, '.'}, {0xFF0000, 'A'}, {0x0000FF, 'B'}}),
               Rows({"AAAAA.", "BAAAA.", "BBAAA.", "BBBAA.", "BBBBA.", "......"}));
 }
-
-// --- Primitives and indices ---
 
 struct PrimitiveCase {
     const char* name;
@@ -162,8 +160,6 @@ TEST_F(Pipeline, IndicesNameVerticesFromTheBaseAndStayInTheirRange) {
     indices->Release();
 }
 
-// --- Texture formats ---
-
 struct TextureFormatCase {
     D3DFORMAT format;
     uint32_t stored;   // the texel as written to the texture (its own format)
@@ -196,8 +192,6 @@ TEST_F(Pipeline, TexturesOfEachFormatReadTheirOwnBits) {
         texture->Release();
     }
 }
-
-// --- Culling ---
 
 struct CullCase {
     const char* name;
@@ -233,8 +227,6 @@ INSTANTIATE_TEST_SUITE_P(Windings, Culling,
                          [](const ::testing::TestParamInfo<CullCase>& info) {
                              return std::string(info.param.name);
                          });
-
-// --- Depth ---
 
 struct DepthCase {
     const char* name;
@@ -297,8 +289,6 @@ INSTANTIATE_TEST_SUITE_P(
                       DepthCase{"ThirtyTwoBitsKeepThemApart", D3DFMT_D32, 1.0f, 0.5f, 0.500003f,
                                 D3DCMP_LESSEQUAL, D3DZB_TRUE, TRUE, 'R'}),
     [](const ::testing::TestParamInfo<DepthCase>& info) { return std::string(info.param.name); });
-
-// --- Lighting ---
 
 struct LightCase {
     const char* name;
@@ -366,8 +356,6 @@ TEST_F(Pipeline, UnlitWithoutVertexColourIsWhite) {
     DrawLit({at(0, 0), at(4, 0), at(4, 4)});
     EXPECT_EQ(Picture({{0, '.'}, {0xFFFFFF, 'W'}}), Rows({"WWWW", ".WWW", "..WW", "...W"}));
 }
-
-// --- Textures ---
 
 const std::map<uint32_t, char> kTexelLegend = {
     {0xFF0000, 'R'}, {0x00FF00, 'G'}, {0x0000FF, 'B'}, {0xFFFFFF, 'W'}, {0, '.'}};
@@ -545,8 +533,6 @@ TEST_F(Pipeline, ModulatingByWhiteKeepsTheTexture) {
     texture->Release();
 }
 
-// --- 16-bit colour ---
-
 struct QuantiseCase {
     D3DCOLOR colour;
     uint32_t stored;  // as 0xRRGGBB after widening 5-6-5 back to 8 bits
@@ -573,8 +559,6 @@ TEST_F(Pipeline, SixteenBitTargetsKeepFiveSixFiveBits) {
         EXPECT_EQ(frame[15], c.stored);
     }
 }
-
-// --- Clipping ---
 
 struct ClipCase {
     const char* name;
@@ -630,7 +614,7 @@ TEST_F(Pipeline, ClippedNeighboursMeetWithoutCracks) {
                     "44444444"}));
 }
 
-// --- Vertices kept from draw to draw ---
+// Vertices kept from draw to draw.
 
 // A buffer drawn again under the same states reuses what its last draw computed; any
 // change of its contents, of the material or of a transform must show.
@@ -725,8 +709,6 @@ TEST_F(Pipeline, KeptVerticesNeverServeANewDevice) {
     buffer->Release();
 }
 
-// --- Present ---
-
 TEST_F(Pipeline, PresentShowsTheBackBufferAndStretchesToTheWindow) {
     MakeUnlit();
     DrawColoured(Quad(0, 0, 2, 2, 0.5f, 0xFFFF0000));
@@ -769,8 +751,6 @@ TEST_F(Pipeline, CopyVsyncAsksForTheRefresh) {
     ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
     EXPECT_TRUE(win32::testing::LastPresentAskedToWait(window_));
 }
-
-// --- The font's blend ---
 
 TEST_F(Pipeline, BlendCoverageMixesByCoverageAndAlpha) {
     MakeUnlit();
@@ -828,7 +808,8 @@ TEST_F(Pipeline, BlendCoverageMatchesThePerPixelMix) {
         }
         // Runs of one value, as in glyphs: whole groups of four empty or full.
         if (round % 2 == 0)
-            for (size_t i = 0; i + 4 <= mask.size(); i += 8) std::memset(&mask[i], round % 4 == 0 ? 0 : 255, 4);
+            for (size_t i = 0; i + 4 <= mask.size(); i += 8)
+                std::memset(&mask[i], round % 4 == 0 ? 0 : 255, 4);
         const uint32_t alpha = round % 5 == 4 ? random() % 256 : 255;
         const uint32_t colour = (alpha << 24) | (random() & 0xFFFFFF);
         const RECT clip = {int(random() % 6), 0, kSize - int(random() % 6), kSize};
@@ -854,7 +835,7 @@ TEST_F(Pipeline, BlendCoverageMatchesThePerPixelMix) {
     }
 }
 
-// --- The specialised loops against the general one ---
+// The specialised loops against the general one.
 
 // Random scenes of flat and textured quads at random depths, drawn once with every
 // triangle through the general loop, once through the scalar specialised loops and once

@@ -218,9 +218,10 @@ std::vector<Variant> BmpVariants() {
     return variants;
 }
 
-class BmpVariant : public ::testing::TestWithParam<Variant> {};
+// A file of either format and the pixels it holds; each format adds its own truncation test.
+class ImageVariant : public ::testing::TestWithParam<Variant> {};
 
-TEST_P(BmpVariant, DecodesToItsExactPixels) {
+TEST_P(ImageVariant, DecodesToItsExactPixels) {
     Bytes file;
     Picture expected;
     GetParam().make(&file, &expected);
@@ -228,6 +229,10 @@ TEST_P(BmpVariant, DecodesToItsExactPixels) {
     ASSERT_TRUE(DecodeImage(file.data(), file.size(), &image));
     ExpectImage(image, expected);
 }
+
+std::string VariantName(const ::testing::TestParamInfo<Variant>& info) { return info.param.name; }
+
+class BmpVariant : public ImageVariant {};
 
 TEST_P(BmpVariant, RefusesEveryTruncation) {
     Bytes file;
@@ -244,8 +249,8 @@ TEST_P(BmpVariant, RefusesEveryTruncation) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Decode, BmpVariant, ::testing::ValuesIn(BmpVariants()),
-                         [](const ::testing::TestParamInfo<Variant>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Bmp, ImageVariant, ::testing::ValuesIn(BmpVariants()), VariantName);
+INSTANTIATE_TEST_SUITE_P(Decode, BmpVariant, ::testing::ValuesIn(BmpVariants()), VariantName);
 
 // Hand-made RLE commands that the encoder never writes: a delta and an early end of
 // line leave pixels at palette index 0; an RLE4 run alternates its two nibbles.
@@ -1071,16 +1076,7 @@ std::vector<Variant> TgaVariants() {
     };
 }
 
-class TgaVariant : public ::testing::TestWithParam<Variant> {};
-
-TEST_P(TgaVariant, DecodesToItsExactPixels) {
-    Bytes file;
-    Picture expected;
-    GetParam().make(&file, &expected);
-    DecodedImage image;
-    ASSERT_TRUE(DecodeImage(file.data(), file.size(), &image));
-    ExpectImage(image, expected);
-}
+class TgaVariant : public ImageVariant {};
 
 TEST_P(TgaVariant, RefusesEveryTruncation) {
     Bytes file;
@@ -1091,8 +1087,8 @@ TEST_P(TgaVariant, RefusesEveryTruncation) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Decode, TgaVariant, ::testing::ValuesIn(TgaVariants()),
-                         [](const ::testing::TestParamInfo<Variant>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Tga, ImageVariant, ::testing::ValuesIn(TgaVariants()), VariantName);
+INSTANTIATE_TEST_SUITE_P(Decode, TgaVariant, ::testing::ValuesIn(TgaVariants()), VariantName);
 
 // An index outside the colour map, below its first entry or past its last, names no
 // colour: refused. Run-length packets may run on from one row to the next (above) and

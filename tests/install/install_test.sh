@@ -39,7 +39,7 @@ prefix="$work/pre fix"
 cmake --install "$binary_dir" --prefix "$prefix" >"$work/install.log" 2>&1 ||
   { cat "$work/install.log" >&2; fail "cmake --install failed"; }
 
-# --- The installed files: these and no others (no tests, no benchmarks) ------------------
+# The installed files: these and no others (no tests, no benchmarks).
 sizes=(16 22 24 32 48 64 128 256)
 expected=(
   games/stakko
@@ -66,7 +66,7 @@ done
 cmp -s "$prefix/share/stakko/bluewindow.bmp" "$source_dir/assets/bluewindow.bmp" ||
   fail "the installed backdrop is not assets/bluewindow.bmp"
 
-# --- They validate, and carry the one version ----------------------------------------------
+# They validate, and carry the one version.
 desktop=$prefix/share/applications/$app_id.desktop
 metainfo=$prefix/share/metainfo/$app_id.metainfo.xml
 desktop-file-validate "$desktop" >"$work/validate.log" 2>&1 && [ ! -s "$work/validate.log" ] ||
@@ -107,9 +107,9 @@ done
 colours=$(identify -format '%k' "$prefix/share/icons/hicolor/256x256/apps/$app_id.png")
 [ "$colours" -ge 8 ] || fail "the icon has only $colours colours: it is no picture of the board"
 
-# --- Started as the menu starts it -----------------------------------------------------------
+# Started as the menu starts it.
 
-# The Exec line, split as the desktop entry specification splits it (double quotes, no
+# The Exec line, split as desktop entries split it (double quotes, no
 # field codes here); it must name the installed launcher.
 exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 eval "set -- $exec_line"
