@@ -47,48 +47,68 @@ void BlendRow(Pixel* pixels, const uint8_t* mask, int left, int right, uint32_t 
 // is coverage * 255, and Mix reduces exactly to t / 255 rounded to nearest, where
 // t = dst * (255 - coverage) + src * coverage fits in 16 bits: that division is
 // (t + 128 + ((t + 128) >> 8)) >> 8 for every t up to 255 * 255. Zero coverage leaves the
-// pixel as it was, X byte and all; any other coverage writes X as 0, as the plain loop
-// does. Glyph rows are mostly runs of nothing or of full coverage: those cost one test.
-void BlendOpaqueRow32(uint32_t* pixels, const uint8_t* mask, int left, int right, uint32_t colour) {
-    const uint32_t opaque = colour & 0x00FFFFFFu;
+// pixel as it was, X byte and all (the division gives dst back exactly there); any other
+// coverage writes X as 0, as the plain loop does.
+inline __m128i MixOpaqueFour(__m128i dst, uint32_t four, __m128i src) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
     const __m128i bias = _mm_set1_epi16(128);
     const __m128i full = _mm_set1_epi16(255);
-    const __m128i src = _mm_unpacklo_epi8(_mm_set1_epi32(int(opaque)), zero);
+    __m128i cover = _mm_cvtsi32_si128(int(four));
+    cover = _mm_unpacklo_epi8(cover, cover);
+    cover = _mm_unpacklo_epi16(cover, cover);  // each pixel's coverage in its four bytes
+    __m128i result[2];
+    for (int half = 0; half < 2; ++half) {
+        const __m128i d = half ? _mm_unpackhi_epi8(dst, zero) : _mm_unpacklo_epi8(dst, zero);
+        const __m128i c = half ? _mm_unpackhi_epi8(cover, zero) : _mm_unpacklo_epi8(cover, zero);
+        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(d, _mm_sub_epi16(full, c)), _mm_mullo_epi16(src, c));
+        const __m128i u = _mm_add_epi16(t, bias);
+        result[half] = _mm_srli_epi16(_mm_add_epi16(u, _mm_srli_epi16(u, 8)), 8);
+    }
+    const __m128i mixed = _mm_and_si128(_mm_packus_epi16(result[0], result[1]), _mm_set1_epi32(0x00FFFFFF));
+    const __m128i untouched = _mm_cmpeq_epi32(cover, zero);
+    return _mm_or_si128(_mm_and_si128(untouched, dst), _mm_andnot_si128(untouched, mixed));
+}
+
+// Glyph rows are mostly runs of nothing or of full coverage: those cost one test.
+inline void BlendOpaqueFour(uint32_t* at, uint32_t four, __m128i src, __m128i fill) {
+    if (four == 0) return;
+    __m128i* to = reinterpret_cast<__m128i*>(at);
+    if (four == 0xFFFFFFFFu) {
+        _mm_storeu_si128(to, fill);
+        return;
+    }
+    _mm_storeu_si128(to, MixOpaqueFour(_mm_loadu_si128(to), four, src));
+}
+
+// The last one to three pixels of a row go through the same mix, loaded and stored
+// by themselves: nothing past right is read or written.
+void BlendOpaqueRow32(uint32_t* pixels, const uint8_t* mask, int left, int right, uint32_t colour) {
+    const uint32_t opaque = colour & 0x00FFFFFFu;
+    const __m128i src = _mm_unpacklo_epi8(_mm_set1_epi32(int(opaque)), _mm_setzero_si128());
     const __m128i fill = _mm_set1_epi32(int(opaque));
     int px = left;
     for (; px + 4 <= right; px += 4) {
         uint32_t four;
         std::memcpy(&four, mask + px, 4);
-        if (four == 0) continue;
-        __m128i* at = reinterpret_cast<__m128i*>(pixels + px);
-        if (four == 0xFFFFFFFFu) {
-            _mm_storeu_si128(at, fill);
-            continue;
-        }
-        const __m128i dst = _mm_loadu_si128(at);
-        __m128i cover = _mm_cvtsi32_si128(int(four));
-        cover = _mm_unpacklo_epi8(cover, cover);
-        cover = _mm_unpacklo_epi16(cover, cover);  // each pixel's coverage in its four bytes
-        __m128i result[2];
-        for (int half = 0; half < 2; ++half) {
-            const __m128i d = half ? _mm_unpackhi_epi8(dst, zero) : _mm_unpacklo_epi8(dst, zero);
-            const __m128i c = half ? _mm_unpackhi_epi8(cover, zero) : _mm_unpacklo_epi8(cover, zero);
-            const __m128i t =
-                _mm_add_epi16(_mm_mullo_epi16(d, _mm_sub_epi16(full, c)), _mm_mullo_epi16(src, c));
-            const __m128i u = _mm_add_epi16(t, bias);
-            result[half] = _mm_srli_epi16(_mm_add_epi16(u, _mm_srli_epi16(u, 8)), 8);
-        }
-        const __m128i mixed = _mm_and_si128(_mm_packus_epi16(result[0], result[1]), rgb);
-        const __m128i untouched = _mm_cmpeq_epi32(cover, zero);
-        _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(untouched, dst), _mm_andnot_si128(untouched, mixed)));
+        BlendOpaqueFour(pixels + px, four, src, fill);
     }
-    if (px < right) {
-        BlendRow(
-            pixels, mask, px, right, 255u, colour, opaque, [](uint32_t p) { return p; },
-            [](uint32_t p) { return p; });
+    const int rest = right - px;
+    if (rest == 0) return;
+    uint32_t four = mask[px];
+    if (rest > 1) four |= uint32_t(mask[px + 1]) << 8;
+    if (rest > 2) four |= uint32_t(mask[px + 2]) << 16;
+    if (four == 0) return;
+    uint32_t* at = pixels + px;
+    __m128i dst =
+        rest == 1 ? _mm_cvtsi32_si128(int(at[0])) : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+    if (rest == 3) dst = _mm_unpacklo_epi64(dst, _mm_cvtsi32_si128(int(at[2])));
+    const __m128i mixed = MixOpaqueFour(dst, four, src);
+    if (rest == 1) {
+        at[0] = uint32_t(_mm_cvtsi128_si32(mixed));
+        return;
     }
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), mixed);
+    if (rest == 3) at[2] = uint32_t(_mm_cvtsi128_si32(_mm_unpackhi_epi64(mixed, mixed)));
 }
 #endif
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -779,12 +780,14 @@ TEST_F(Pipeline, BlendCoverageInSixteenBits) {
 }
 
 // Random masks over random pixels, X byte included, against the per-pixel mix written
-// out here: the vector rows taken for opaque colours, their scalar tails and the plain
-// loop for translucent ones must all give dst + (colour - dst) * weight / 65025, rounded,
-// with X cleared where anything was drawn and kept where nothing was. Masks of zero and
-// full runs, cut by the target's edges and by a clip, at every offset and width.
+// out here: the vector rows taken for opaque colours (four pixels at a time), their
+// tails of one to three pixels and the plain loop for translucent ones must all give
+// dst + (colour - dst) * weight / 65025, rounded, with X cleared where anything was
+// drawn and kept where nothing was. Masks of single pixels and of runs of nothing, of
+// full coverage and of partial coverage, long and short, at every offset and width, cut
+// by the target's edges and by a clip.
 TEST_F(Pipeline, BlendCoverageMatchesThePerPixelMix) {
-    constexpr int kSize = 24;
+    constexpr int kSize = 72;
     MakeUnlit(kSize);
     d3d8::RenderTarget& target = dynamic_cast<d3d8::Device*>(device_)->target();
     target.ResolveAll();
@@ -792,24 +795,32 @@ TEST_F(Pipeline, BlendCoverageMatchesThePerPixelMix) {
     auto mix = [](uint32_t dst, uint32_t src, uint32_t weight) {
         return (dst * (65025u - weight) + src * weight + 32512u) / 65025u;
     };
-    for (int round = 0; round < 400; ++round) {
+    auto value = [&random](uint32_t kind) -> uint8_t {
+        return kind == 0 ? 0 : kind == 1 ? 255 : uint8_t(random());
+    };
+    for (int round = 0; round < 600; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
+        d3d8::testing::AllowVectorLoops(round % 2 == 0);
         std::vector<uint32_t> before(kSize * kSize);
         for (int y = 0; y < kSize; ++y) {
             uint32_t* row = reinterpret_cast<uint32_t*>(target.ColourRow(y));
             for (int x = 0; x < kSize; ++x) row[x] = before[y * kSize + x] = random();
         }
-        const int width = 1 + int(random() % 20), height = 1 + int(random() % 4);
+        const int width = 1 + int(random() % (round % 4 == 0 ? 20 : 64)), height = 1 + int(random() % 4);
         const int x0 = int(random() % (kSize + 8)) - 6, y0 = int(random() % kSize);
         std::vector<uint8_t> mask(size_t(width) * height);
-        for (uint8_t& m : mask) {
-            const uint32_t kind = random() % 4;
-            m = kind == 0 ? 0 : kind == 1 ? 255 : uint8_t(random());
+        if (round % 3 == 0) {
+            for (uint8_t& m : mask) m = value(random() % 4);
+        } else {
+            // Runs, as in glyphs: of nothing or full coverage, often longer than sixteen.
+            for (size_t i = 0; i < mask.size();) {
+                const size_t run = std::min<size_t>(mask.size() - i, 1 + random() % 40);
+                const uint32_t kind = random() % 3;
+                const uint8_t same = value(kind);
+                for (size_t k = 0; k < run; ++k) mask[i + k] = kind == 2 && random() % 2 ? value(2) : same;
+                i += run;
+            }
         }
-        // Runs of one value, as in glyphs: whole groups of four empty or full.
-        if (round % 2 == 0)
-            for (size_t i = 0; i + 4 <= mask.size(); i += 8)
-                std::memset(&mask[i], round % 4 == 0 ? 0 : 255, 4);
         const uint32_t alpha = round % 5 == 4 ? random() % 256 : 255;
         const uint32_t colour = (alpha << 24) | (random() & 0xFFFFFF);
         const RECT clip = {int(random() % 6), 0, kSize - int(random() % 6), kSize};
@@ -833,6 +844,7 @@ TEST_F(Pipeline, BlendCoverageMatchesThePerPixelMix) {
             }
         }
     }
+    d3d8::testing::AllowVectorLoops(true);
 }
 
 // The specialised loops against the general one.
