@@ -7,8 +7,13 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__GNUC__)
+#define STAKKO_BLEND_AVX2 1
+#include <immintrin.h>
+#endif
 
 #include "d3d8/device.h"
+#include "d3d8/fragment_fast.h"
 
 namespace d3d8 {
 namespace {
@@ -49,7 +54,7 @@ void BlendRow(Pixel* pixels, const uint8_t* mask, int left, int right, uint32_t 
 // (t + 128 + ((t + 128) >> 8)) >> 8 for every t up to 255 * 255. Zero coverage leaves the
 // pixel as it was, X byte and all (the division gives dst back exactly there); any other
 // coverage writes X as 0, as the plain loop does.
-inline __m128i MixOpaqueFour(__m128i dst, uint32_t four, __m128i src) {
+__attribute__((always_inline)) inline __m128i MixOpaqueFour(__m128i dst, uint32_t four, __m128i src) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i bias = _mm_set1_epi16(128);
     const __m128i full = _mm_set1_epi16(255);
@@ -70,7 +75,8 @@ inline __m128i MixOpaqueFour(__m128i dst, uint32_t four, __m128i src) {
 }
 
 // Glyph rows are mostly runs of nothing or of full coverage: those cost one test.
-inline void BlendOpaqueFour(uint32_t* at, uint32_t four, __m128i src, __m128i fill) {
+__attribute__((always_inline)) inline void BlendOpaqueFour(uint32_t* at, uint32_t four, __m128i src,
+                                                           __m128i fill) {
     if (four == 0) return;
     __m128i* to = reinterpret_cast<__m128i*>(at);
     if (four == 0xFFFFFFFFu) {
@@ -81,17 +87,10 @@ inline void BlendOpaqueFour(uint32_t* at, uint32_t four, __m128i src, __m128i fi
 }
 
 // The last one to three pixels of a row go through the same mix, loaded and stored
-// by themselves: nothing past right is read or written.
-void BlendOpaqueRow32(uint32_t* pixels, const uint8_t* mask, int left, int right, uint32_t colour) {
-    const uint32_t opaque = colour & 0x00FFFFFFu;
-    const __m128i src = _mm_unpacklo_epi8(_mm_set1_epi32(int(opaque)), _mm_setzero_si128());
-    const __m128i fill = _mm_set1_epi32(int(opaque));
-    int px = left;
-    for (; px + 4 <= right; px += 4) {
-        uint32_t four;
-        std::memcpy(&four, mask + px, 4);
-        BlendOpaqueFour(pixels + px, four, src, fill);
-    }
+// by themselves: nothing past right is read or written. (Inlined into the AVX2 row too,
+// where it is built for that instruction set.)
+__attribute__((always_inline)) inline void BlendOpaqueTail32(uint32_t* pixels, const uint8_t* mask, int px,
+                                                             int right, __m128i src) {
     const int rest = right - px;
     if (rest == 0) return;
     uint32_t four = mask[px];
@@ -109,6 +108,79 @@ void BlendOpaqueRow32(uint32_t* pixels, const uint8_t* mask, int left, int right
     }
     _mm_storel_epi64(reinterpret_cast<__m128i*>(at), mixed);
     if (rest == 3) at[2] = uint32_t(_mm_cvtsi128_si32(_mm_unpackhi_epi64(mixed, mixed)));
+}
+
+void BlendOpaqueRow32(uint32_t* pixels, const uint8_t* mask, int left, int right, uint32_t colour) {
+    const uint32_t opaque = colour & 0x00FFFFFFu;
+    const __m128i src = _mm_unpacklo_epi8(_mm_set1_epi32(int(opaque)), _mm_setzero_si128());
+    const __m128i fill = _mm_set1_epi32(int(opaque));
+    int px = left;
+    for (; px + 4 <= right; px += 4) {
+        uint32_t four;
+        std::memcpy(&four, mask + px, 4);
+        BlendOpaqueFour(pixels + px, four, src, fill);
+    }
+    BlendOpaqueTail32(pixels, mask, px, right, src);
+}
+#endif
+
+#if defined(STAKKO_BLEND_AVX2)
+// The same blend eight pixels at a time, for processors with AVX2, chosen at run time.
+// Only this function is built for AVX2: the four-pixel helpers it ends a row with are
+// inlined into it, so no out-of-line copy of them needs AVX2, and none of its code runs
+// in legacy SSE encoding with the upper register halves in use (which some processors
+// make many times slower). A byte shuffle puts each pixel's coverage into the
+// sixteen-bit lanes of its channels directly.
+__attribute__((target("avx2"))) void BlendOpaqueRow32Avx2(uint32_t* pixels, const uint8_t* mask, int left,
+                                                          int right, uint32_t colour) {
+    const uint32_t opaque = colour & 0x00FFFFFFu;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i bias = _mm256_set1_epi16(128);
+    const __m256i full = _mm256_set1_epi16(255);
+    const __m256i rgb = _mm256_set1_epi32(0x00FFFFFF);
+    const __m256i fill = _mm256_set1_epi32(int(opaque));
+    const __m256i src = _mm256_unpacklo_epi8(fill, zero);
+    // Unpacking works within each half of the register: the low unpack holds pixels 0, 1
+    // and 4, 5; the high one 2, 3 and 6, 7.
+    constexpr char z = char(0x80);
+    const __m256i pickLow = _mm256_setr_epi8(0, z, 0, z, 0, z, 0, z, 1, z, 1, z, 1, z, 1, z,  //
+                                             4, z, 4, z, 4, z, 4, z, 5, z, 5, z, 5, z, 5, z);
+    const __m256i pickHigh = _mm256_setr_epi8(2, z, 2, z, 2, z, 2, z, 3, z, 3, z, 3, z, 3, z,  //
+                                              6, z, 6, z, 6, z, 6, z, 7, z, 7, z, 7, z, 7, z);
+    int px = left;
+    for (; px + 8 <= right; px += 8) {
+        const __m128i coverage = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask + px));
+        uint64_t eight;
+        std::memcpy(&eight, mask + px, 8);
+        if (eight == 0) continue;
+        __m256i* at = reinterpret_cast<__m256i*>(pixels + px);
+        if (eight == ~uint64_t(0)) {
+            _mm256_storeu_si256(at, fill);
+            continue;
+        }
+        const __m256i dst = _mm256_loadu_si256(at);
+        const __m256i cover = _mm256_broadcastq_epi64(coverage);
+        __m256i result[2];
+        for (int half = 0; half < 2; ++half) {
+            const __m256i d = half ? _mm256_unpackhi_epi8(dst, zero) : _mm256_unpacklo_epi8(dst, zero);
+            const __m256i c = _mm256_shuffle_epi8(cover, half ? pickHigh : pickLow);
+            const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(d, _mm256_sub_epi16(full, c)),
+                                               _mm256_mullo_epi16(src, c));
+            const __m256i u = _mm256_add_epi16(t, bias);
+            result[half] = _mm256_srli_epi16(_mm256_add_epi16(u, _mm256_srli_epi16(u, 8)), 8);
+        }
+        const __m256i mixed = _mm256_and_si256(_mm256_packus_epi16(result[0], result[1]), rgb);
+        const __m256i untouched = _mm256_cmpeq_epi32(_mm256_cvtepu8_epi32(coverage), zero);
+        _mm256_storeu_si256(at, _mm256_blendv_epi8(mixed, dst, untouched));
+    }
+    const __m128i src4 = _mm256_castsi256_si128(src), fill4 = _mm256_castsi256_si128(fill);
+    if (px + 4 <= right) {
+        uint32_t four;
+        std::memcpy(&four, mask + px, 4);
+        BlendOpaqueFour(pixels + px, four, src4, fill4);
+        px += 4;
+    }
+    BlendOpaqueTail32(pixels, mask, px, right, src4);
 }
 #endif
 
@@ -150,6 +222,9 @@ void BlendCoverage(IDirect3DDevice8* device, int x, int y, const uint8_t* covera
     const uint32_t alpha = colour >> 24;
     const uint32_t xrgb = colour & 0x00FFFFFFu;
     const auto layout = rt.layout;
+#if defined(STAKKO_BLEND_AVX2)
+    const bool eightAtATime = UseVectorLoops();
+#endif
     for (int row = top; row < bottom; ++row) {
         if (rt.RowPending(row)) rt.ResolveRow(row);
         const uint8_t* mask = coverage + static_cast<ptrdiff_t>(row - y) * pitchBytes - x;
@@ -157,6 +232,12 @@ void BlendCoverage(IDirect3DDevice8* device, int x, int y, const uint8_t* covera
         if (rt.bytesPerPixel == 4) {
 #if defined(__SSE2__)
             if (alpha == 255) {
+#if defined(STAKKO_BLEND_AVX2)
+                if (eightAtATime) {
+                    BlendOpaqueRow32Avx2(reinterpret_cast<uint32_t*>(pixels), mask, left, right, colour);
+                    continue;
+                }
+#endif
                 BlendOpaqueRow32(reinterpret_cast<uint32_t*>(pixels), mask, left, right, colour);
                 continue;
             }

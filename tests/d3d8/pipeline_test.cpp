@@ -780,12 +780,13 @@ TEST_F(Pipeline, BlendCoverageInSixteenBits) {
 }
 
 // Random masks over random pixels, X byte included, against the per-pixel mix written
-// out here: the vector rows taken for opaque colours (four pixels at a time), their
-// tails of one to three pixels and the plain loop for translucent ones must all give
-// dst + (colour - dst) * weight / 65025, rounded, with X cleared where anything was
-// drawn and kept where nothing was. Masks of single pixels and of runs of nothing, of
-// full coverage and of partial coverage, long and short, at every offset and width, cut
-// by the target's edges and by a clip.
+// out here: the vector rows taken for opaque colours (four pixels at a time, and eight
+// where the processor has AVX2: every other round), their tails of one to seven pixels
+// and the plain loop for translucent ones must all give dst + (colour - dst) * weight /
+// 65025, rounded, with X cleared where anything was drawn and kept where nothing was.
+// Masks of single pixels and of runs of nothing, of full coverage and of partial
+// coverage, long and short, at every offset and width, cut by the target's edges and by
+// a clip.
 TEST_F(Pipeline, BlendCoverageMatchesThePerPixelMix) {
     constexpr int kSize = 72;
     MakeUnlit(kSize);
