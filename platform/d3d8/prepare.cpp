@@ -214,7 +214,7 @@ void Device::PreparePixelSetup() {
         }
     };
     const bool alphaMatters = p.blend;
-    const Texture* texture = dynamic_cast<const Texture*>(s.textures[0]);
+    const Texture* texture = OwnObject<Texture>(s.textures[0]);
     p.textureUsed = texture != nullptr && p.colourOp != D3DTOP_DISABLE &&
                     (reads(p.colourOp, p.colourArg1, p.colourArg2) ||
                      (alphaMatters && reads(p.alphaOp, p.alphaArg1, p.alphaArg2)));

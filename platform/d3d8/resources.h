@@ -5,6 +5,8 @@
 #include <d3d8.h>
 
 #include <cstdint>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "d3d8/counted.h"
@@ -134,5 +136,16 @@ private:
     D3DPOOL pool_;
     AlignedStorage widened_;  // 16-bit formats only: 0xAARRGGBB of level 0
 };
+
+// The layer's own object behind an interface pointer, or null for null and for an object
+// of any other implementation (which the device refuses). The classes are final, so the
+// exact type decides: a comparison of type identities where a dynamic_cast would walk
+// the class hierarchy, on every SetStreamSource and SetIndices of a frame.
+template <class Ours, class Interface>
+Ours* OwnObject(Interface* object) {
+    static_assert(std::is_final_v<Ours> && std::is_base_of_v<Interface, Ours>);
+    if (object == nullptr || typeid(*object) != typeid(Ours)) return nullptr;
+    return static_cast<Ours*>(object);
+}
 
 }  // namespace d3d8

@@ -294,7 +294,7 @@ HRESULT WINAPI Device::GetLightEnable(DWORD index, BOOL* enable) {
 
 HRESULT WINAPI Device::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) {
     if (stage >= DeviceState::kStages) return D3DERR_INVALIDCALL;
-    if (texture && dynamic_cast<Texture*>(texture) == nullptr) return D3DERR_INVALIDCALL;
+    if (texture && OwnObject<Texture>(texture) == nullptr) return D3DERR_INVALIDCALL;
     IDirect3DBaseTexture8*& slot = state_.textures[stage];
     if (slot == texture) return D3D_OK;
     if (texture) texture->AddRef();
@@ -316,7 +316,7 @@ HRESULT WINAPI Device::SetStreamSource(UINT streamNumber, IDirect3DVertexBuffer8
     if (streamNumber != 0) return D3DERR_INVALIDCALL;
     VertexBuffer* buffer = nullptr;
     if (streamData) {
-        buffer = dynamic_cast<VertexBuffer*>(streamData);
+        buffer = OwnObject<VertexBuffer>(streamData);
         if (buffer == nullptr) return D3DERR_INVALIDCALL;
         buffer->AddRef();
     }
@@ -337,7 +337,7 @@ HRESULT WINAPI Device::GetStreamSource(UINT streamNumber, IDirect3DVertexBuffer8
 HRESULT WINAPI Device::SetIndices(IDirect3DIndexBuffer8* indexData, UINT baseVertexIndex) {
     IndexBuffer* buffer = nullptr;
     if (indexData) {
-        buffer = dynamic_cast<IndexBuffer*>(indexData);
+        buffer = OwnObject<IndexBuffer>(indexData);
         if (buffer == nullptr) return D3DERR_INVALIDCALL;
         buffer->AddRef();
     }

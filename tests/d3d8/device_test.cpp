@@ -314,6 +314,82 @@ TEST_F(References, ResourcesMayOutliveTheirDevice) {
     EXPECT_EQ(vertices->Release(), 0u);
 }
 
+// Objects of another implementation of the interfaces: the device cannot read them and
+// must refuse them, neither binding them nor taking a reference.
+template <class Interface>
+class Foreign : public Interface {
+public:
+    ULONG WINAPI AddRef() override { return ++references; }
+    ULONG WINAPI Release() override { return --references; }
+    HRESULT WINAPI GetDevice(IDirect3DDevice8**) override { return D3DERR_INVALIDCALL; }
+    D3DRESOURCETYPE WINAPI GetType() override { return D3DRTYPE_VERTEXBUFFER; }
+    ULONG references = 1;
+};
+class ForeignVertexBuffer final : public Foreign<IDirect3DVertexBuffer8> {
+    HRESULT WINAPI Lock(UINT, UINT, BYTE**, DWORD) override { return D3DERR_INVALIDCALL; }
+    HRESULT WINAPI Unlock() override { return D3DERR_INVALIDCALL; }
+    HRESULT WINAPI GetDesc(D3DVERTEXBUFFER_DESC*) override { return D3DERR_INVALIDCALL; }
+};
+class ForeignIndexBuffer final : public Foreign<IDirect3DIndexBuffer8> {
+    HRESULT WINAPI Lock(UINT, UINT, BYTE**, DWORD) override { return D3DERR_INVALIDCALL; }
+    HRESULT WINAPI Unlock() override { return D3DERR_INVALIDCALL; }
+    HRESULT WINAPI GetDesc(D3DINDEXBUFFER_DESC*) override { return D3DERR_INVALIDCALL; }
+};
+class ForeignTexture final : public Foreign<IDirect3DTexture8> {
+    DWORD WINAPI GetLevelCount() override { return 1; }
+    HRESULT WINAPI GetLevelDesc(UINT, D3DSURFACE_DESC*) override { return D3DERR_INVALIDCALL; }
+    HRESULT WINAPI LockRect(UINT, D3DLOCKED_RECT*, const RECT*, DWORD) override { return D3DERR_INVALIDCALL; }
+    HRESULT WINAPI UnlockRect(UINT) override { return D3DERR_INVALIDCALL; }
+};
+
+TEST_F(References, ObjectsOfAnotherImplementationAreRefused) {
+    ASSERT_NE(Make(4, 4), nullptr);
+    IDirect3DVertexBuffer8* vertices = nullptr;
+    IDirect3DIndexBuffer8* indices = nullptr;
+    IDirect3DTexture8* texture = nullptr;
+    ASSERT_EQ(device_->CreateVertexBuffer(64, 0, 0, D3DPOOL_DEFAULT, &vertices), D3D_OK);
+    ASSERT_EQ(device_->CreateIndexBuffer(12, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices), D3D_OK);
+    ASSERT_EQ(device_->CreateTexture(2, 2, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+    ASSERT_EQ(device_->SetStreamSource(0, vertices, 32), D3D_OK);
+    ASSERT_EQ(device_->SetIndices(indices, 3), D3D_OK);
+    ASSERT_EQ(device_->SetTexture(0, texture), D3D_OK);
+
+    ForeignVertexBuffer foreignVertices;
+    ForeignIndexBuffer foreignIndices;
+    ForeignTexture foreignTexture;
+    EXPECT_EQ(device_->SetStreamSource(0, &foreignVertices, 16), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->SetIndices(&foreignIndices, 0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->SetTexture(0, &foreignTexture), D3DERR_INVALIDCALL);
+    EXPECT_EQ(foreignVertices.references, 1u);
+    EXPECT_EQ(foreignIndices.references, 1u);
+    EXPECT_EQ(foreignTexture.references, 1u);
+
+    // What was bound before stays bound.
+    IDirect3DVertexBuffer8* gotVertices = nullptr;
+    UINT stride = 0;
+    ASSERT_EQ(device_->GetStreamSource(0, &gotVertices, &stride), D3D_OK);
+    EXPECT_EQ(gotVertices, vertices);
+    EXPECT_EQ(stride, 32u);
+    IDirect3DIndexBuffer8* gotIndices = nullptr;
+    UINT base = 0;
+    ASSERT_EQ(device_->GetIndices(&gotIndices, &base), D3D_OK);
+    EXPECT_EQ(gotIndices, indices);
+    EXPECT_EQ(base, 3u);
+    IDirect3DBaseTexture8* gotTexture = nullptr;
+    ASSERT_EQ(device_->GetTexture(0, &gotTexture), D3D_OK);
+    EXPECT_EQ(gotTexture, texture);
+    gotVertices->Release();
+    gotIndices->Release();
+    gotTexture->Release();
+
+    device_->SetStreamSource(0, nullptr, 0);
+    device_->SetIndices(nullptr, 0);
+    device_->SetTexture(0, nullptr);
+    vertices->Release();
+    indices->Release();
+    texture->Release();
+}
+
 TEST_F(References, TheDeviceKeepsItsDirect3DObject) {
     ASSERT_NE(Make(4, 4), nullptr);
     EXPECT_EQ(direct3D_->Release(), 1u);  // the device's reference remains
