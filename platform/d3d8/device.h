@@ -5,7 +5,6 @@
 #include <d3d8.h>
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "d3d8/counted.h"
@@ -27,22 +26,6 @@ public:
     HRESULT WINAPI CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow, DWORD behaviorFlags,
                                 D3DPRESENT_PARAMETERS* presentationParameters,
                                 IDirect3DDevice8** returnedDevice) override;
-};
-
-// What a draw's vertex stage made of a range of a vertex buffer, kept by the device under
-// the buffer's serial so that the next draw of the same range under the same states takes it as it is (the
-// board's cells are drawn every frame from unchanged buffers under an unchanged camera
-// and light, each with its own material). Kept only when no vertex needs clipping, so
-// that the screen vertices are all a draw needs.
-struct ProcessedVertices {
-    bool valid = false;
-    uint64_t generation = 0;  // the device's count of vertex-state changes
-    uint32_t version = 0;     // the buffer's count of writable locks
-    uint32_t first = 0;
-    uint32_t count = 0;
-    uint32_t stride = 0;
-    D3DMATERIAL8 material{};
-    std::vector<ScreenVertex> screen;
 };
 
 // The states a device holds, as set.
@@ -67,6 +50,7 @@ struct DeviceState {
     IndexBuffer* indices = nullptr;
     UINT baseVertexIndex = 0;
     DWORD fvf = 0;
+    int vertexSize = 0;  // VertexSize(fvf)
 };
 
 class Device final : public Counted<IDirect3DDevice8> {
@@ -123,8 +107,6 @@ public:
     HWND window() const { return window_; }
     void Attach(DeviceLink* link);
     void Detach(DeviceLink* link);
-    // Drops what the device kept of a vertex buffer that is going away.
-    void ForgetProcessed(uint64_t bufferSerial) { processed_.erase(bufferSerial); }
 
 private:
     Device(Direct3D* direct3D, HWND window, const D3DPRESENT_PARAMETERS& parameters);
@@ -140,14 +122,21 @@ private:
         kDirtyPixel = 8,      // pixel-side render states, stage states, textures, viewport
         kDirtyVertex = kDirtyTransform | kDirtyLayout | kDirtyMaterial,
     };
-    void MarkDirty(uint32_t bits) { dirty_ |= bits; }
+    void MarkDirty(uint32_t bits) {
+        dirty_ |= bits;
+        // What buffers kept from the vertex stage under the old states no longer holds.
+        if (bits & (kDirtyTransform | kDirtyLayout)) vertexGeneration_ = NewVertexGeneration();
+    }
+    static uint64_t NewVertexGeneration();
     // The parts of the vertex set-up, in the order they depend on each other.
     void PrepareTransforms();
     void PrepareLayout();
     void PrepareMaterial();
     void PreparePixelSetup();
     // Validates the draw's buffers and states; processes vertices [first, first+count)
-    // of the stream. False when the draw cannot be made.
+    // of the stream, or takes what the buffer kept of them. The vertex stage's set-up is
+    // brought up to date only when vertices are processed. False when the draw cannot be
+    // made.
     bool PrepareDraw(UINT firstVertex, UINT vertexCount);
     // Draws one triangle of processed vertices (indices relative to the processed range).
     void DrawProcessedTriangle(uint32_t i0, uint32_t i1, uint32_t i2);
@@ -173,13 +162,11 @@ private:
     // of its vertices needs clipping (then clipVertices_ holds them all).
     const ScreenVertex* screen_ = nullptr;
     bool anyClipped_ = false;
-    // Counts the changes of the states the vertex stage depends on but the material.
+    // Names the states the vertex stage depends on but the material: a new value at every
+    // change, drawn from one count for all devices, so that what a buffer kept under one
+    // device's states (ProcessedVertices) never serves another device, even one made
+    // later at the same address.
     uint64_t vertexGeneration_ = 0;
-    // What the vertex stage made of each buffer, by the buffer's serial. A buffer of
-    // another device that is drawn here leaves its entry until this device goes; past
-    // kMaxProcessed entries the cache starts again.
-    static constexpr size_t kMaxProcessed = 4096;
-    std::unordered_map<uint64_t, ProcessedVertices> processed_;
     std::vector<uint32_t> presentPixels_;  // 16-bit targets widened for Present
     DeviceLink* links_ = nullptr;
 };

@@ -48,27 +48,18 @@ inline void TriangleCorners(D3DPRIMITIVETYPE type, UINT k, UINT corners[3]) {
 
 bool Device::PrepareDraw(UINT firstVertex, UINT vertexCount) {
     if (!inScene_ || state_.stream == nullptr || vertexCount == 0) return false;
-    const int size = VertexSize(state_.fvf);
+    const int size = state_.vertexSize;
     const UINT stride = state_.streamStride;
     if (size == 0 || stride < static_cast<UINT>(size)) return false;
     const uint64_t end = (static_cast<uint64_t>(firstVertex) + vertexCount) * stride;
     if (end > state_.stream->length()) return false;
 
-    // A cell of the board changes only its material from one draw to the next: that
-    // costs a few multiplications, not a new set of matrices.
-    if (dirty_ & kDirtyTransform) PrepareTransforms();
-    if (dirty_ & kDirtyLayout) PrepareLayout();
-    if (dirty_ & kDirtyVertex) PrepareMaterial();
     if (dirty_ & kDirtyPixel) PreparePixelSetup();
-    dirty_ = 0;
+    dirty_ &= ~kDirtyPixel;
     if (!pixelSetup_.drawable) return false;
-    vertexSetup_.stride = static_cast<int>(stride);
 
     VertexBuffer& buffer = *state_.stream;
-    if (processed_.size() >= kMaxProcessed && processed_.find(buffer.serial()) == processed_.end()) {
-        processed_.clear();
-    }
-    ProcessedVertices& kept = processed_[buffer.serial()];
+    ProcessedVertices& kept = buffer.processed();
     if (kept.valid && kept.generation == vertexGeneration_ && kept.version == buffer.version() &&
         kept.first == firstVertex && kept.count == vertexCount && kept.stride == stride &&
         std::memcmp(&kept.material, &state_.material, sizeof(D3DMATERIAL8)) == 0) {
@@ -76,6 +67,15 @@ bool Device::PrepareDraw(UINT firstVertex, UINT vertexCount) {
         anyClipped_ = false;
         return true;
     }
+
+    // Only a draw that processes vertices needs the vertex set-up, and a cell of the
+    // board that does changes only its material from the draw before: that costs a few
+    // multiplications, not a new set of matrices.
+    if (dirty_ & kDirtyTransform) PrepareTransforms();
+    if (dirty_ & kDirtyLayout) PrepareLayout();
+    if (dirty_ & kDirtyVertex) PrepareMaterial();
+    dirty_ = 0;
+    vertexSetup_.stride = static_cast<int>(stride);
 
     if (clipVertices_.size() < vertexCount) {
         clipVertices_.resize(vertexCount);

@@ -61,7 +61,6 @@ bool IsPowerOfTwo(int value) { return value > 0 && (value & (value - 1)) == 0; }
 }  // namespace
 
 void Device::PrepareTransforms() {
-    ++vertexGeneration_;
     const DeviceState& s = state_;
     VertexSetup& v = vertexSetup_;
 
@@ -121,7 +120,6 @@ void Device::PrepareTransforms() {
 }
 
 void Device::PrepareLayout() {
-    ++vertexGeneration_;
     const DeviceState& s = state_;
     const DWORD* rs = s.renderStates;
     VertexSetup& v = vertexSetup_;

@@ -125,7 +125,13 @@ void Device::SetDefaults() {
     s.indices = nullptr;
     s.baseVertexIndex = 0;
     s.fvf = 0;
-    dirty_ = ~0u;
+    s.vertexSize = 0;
+    MarkDirty(~0u);
+}
+
+uint64_t Device::NewVertexGeneration() {
+    static uint64_t generations = 0;
+    return ++generations;
 }
 
 // Render and stage states.
@@ -356,9 +362,11 @@ HRESULT WINAPI Device::GetIndices(IDirect3DIndexBuffer8** indexData, UINT* baseV
 }
 
 HRESULT WINAPI Device::SetVertexShader(DWORD handle) {
-    if (VertexSize(handle) == 0) return D3DERR_INVALIDCALL;
+    const int size = VertexSize(handle);
+    if (size == 0) return D3DERR_INVALIDCALL;
     if (state_.fvf != handle) {
         state_.fvf = handle;
+        state_.vertexSize = size;
         MarkDirty(kDirtyLayout | kDirtyMaterial);
     }
     return D3D_OK;

@@ -703,10 +703,11 @@ TEST_F(Pipeline, KeptVerticesNeverServeANewDevice) {
     buffer->Lock(0, 0, &data, 0);
     std::memcpy(data, quad, sizeof(quad));
     buffer->Unlock();
-    EXPECT_EQ(draw(device_, 0), Rows({"RR..", "RR..", "RR..", "RR.."}));
+    // Both devices see the same sequence of state changes, only the shift differs.
+    EXPECT_EQ(draw(device_, 1), Rows({".RR.", ".RR.", ".RR.", ".RR."}));
     ReleaseDevice();
     ASSERT_NE(Make(4, 4), nullptr);
-    EXPECT_EQ(draw(device_, 1), Rows({".RR.", ".RR.", ".RR.", ".RR."}));
+    EXPECT_EQ(draw(device_, 2), Rows({"..RR", "..RR", "..RR", "..RR"}));
     buffer->Release();
 }
 
