@@ -66,8 +66,8 @@ __attribute__((always_inline)) inline __m128i MixOpaqueFour(__m128i dst, uint32_
         const __m128i d = half ? _mm_unpackhi_epi8(dst, zero) : _mm_unpacklo_epi8(dst, zero);
         const __m128i c = half ? _mm_unpackhi_epi8(cover, zero) : _mm_unpacklo_epi8(cover, zero);
         const __m128i t = _mm_add_epi16(_mm_mullo_epi16(d, _mm_sub_epi16(full, c)), _mm_mullo_epi16(src, c));
-        const __m128i u = _mm_add_epi16(t, bias);
-        result[half] = _mm_srli_epi16(_mm_add_epi16(u, _mm_srli_epi16(u, 8)), 8);
+        // (u + (u >> 8)) >> 8 is (u * 257) >> 16 for every 16-bit u.
+        result[half] = _mm_mulhi_epu16(_mm_add_epi16(t, bias), _mm_set1_epi16(257));
     }
     const __m128i mixed = _mm_and_si128(_mm_packus_epi16(result[0], result[1]), _mm_set1_epi32(0x00FFFFFF));
     const __m128i untouched = _mm_cmpeq_epi32(cover, zero);
@@ -137,19 +137,21 @@ __attribute__((target("avx2"))) void BlendOpaqueRow32Avx2(uint32_t* pixels, cons
     const __m256i zero = _mm256_setzero_si256();
     const __m256i bias = _mm256_set1_epi16(128);
     const __m256i full = _mm256_set1_epi16(255);
-    const __m256i rgb = _mm256_set1_epi32(0x00FFFFFF);
+    const __m256i divide = _mm256_set1_epi16(257);
     const __m256i fill = _mm256_set1_epi32(int(opaque));
     const __m256i src = _mm256_unpacklo_epi8(fill, zero);
-    // Unpacking works within each half of the register: the low unpack holds pixels 0, 1
-    // and 4, 5; the high one 2, 3 and 6, 7.
+    // Each half of the register is unpacked on its own: the low unpack holds pixels 0, 1
+    // and 4, 5, the high one 2, 3 and 6, 7. Blue, green and red take the pixel's
+    // coverage (bytes 0 to 7 of the picked-from register), X takes 255 where coverage
+    // is not zero and 0 where it is (bytes 8 to 15): mixed with the colour's X of 0,
+    // that writes X as 0 wherever anything is drawn and keeps it exactly elsewhere.
     constexpr char z = char(0x80);
-    const __m256i pickLow = _mm256_setr_epi8(0, z, 0, z, 0, z, 0, z, 1, z, 1, z, 1, z, 1, z,  //
-                                             4, z, 4, z, 4, z, 4, z, 5, z, 5, z, 5, z, 5, z);
-    const __m256i pickHigh = _mm256_setr_epi8(2, z, 2, z, 2, z, 2, z, 3, z, 3, z, 3, z, 3, z,  //
-                                              6, z, 6, z, 6, z, 6, z, 7, z, 7, z, 7, z, 7, z);
+    const __m256i pickLow = _mm256_setr_epi8(0, z, 0, z, 0, z, 8, z, 1, z, 1, z, 1, z, 9, z,  //
+                                             4, z, 4, z, 4, z, 12, z, 5, z, 5, z, 5, z, 13, z);
+    const __m256i pickHigh = _mm256_setr_epi8(2, z, 2, z, 2, z, 10, z, 3, z, 3, z, 3, z, 11, z,  //
+                                              6, z, 6, z, 6, z, 14, z, 7, z, 7, z, 7, z, 15, z);
     int px = left;
     for (; px + 8 <= right; px += 8) {
-        const __m128i coverage = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask + px));
         uint64_t eight;
         std::memcpy(&eight, mask + px, 8);
         if (eight == 0) continue;
@@ -158,20 +160,21 @@ __attribute__((target("avx2"))) void BlendOpaqueRow32Avx2(uint32_t* pixels, cons
             _mm256_storeu_si256(at, fill);
             continue;
         }
+        const __m128i coverage = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask + px));
+        const __m128i drawn =
+            _mm_andnot_si128(_mm_cmpeq_epi8(coverage, _mm_setzero_si128()), _mm_set1_epi8(-1));
+        const __m256i cover = _mm256_broadcastsi128_si256(_mm_unpacklo_epi64(coverage, drawn));
         const __m256i dst = _mm256_loadu_si256(at);
-        const __m256i cover = _mm256_broadcastq_epi64(coverage);
         __m256i result[2];
         for (int half = 0; half < 2; ++half) {
             const __m256i d = half ? _mm256_unpackhi_epi8(dst, zero) : _mm256_unpacklo_epi8(dst, zero);
             const __m256i c = _mm256_shuffle_epi8(cover, half ? pickHigh : pickLow);
             const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(d, _mm256_sub_epi16(full, c)),
                                                _mm256_mullo_epi16(src, c));
-            const __m256i u = _mm256_add_epi16(t, bias);
-            result[half] = _mm256_srli_epi16(_mm256_add_epi16(u, _mm256_srli_epi16(u, 8)), 8);
+            // (u + (u >> 8)) >> 8 is (u * 257) >> 16 for every 16-bit u.
+            result[half] = _mm256_mulhi_epu16(_mm256_add_epi16(t, bias), divide);
         }
-        const __m256i mixed = _mm256_and_si256(_mm256_packus_epi16(result[0], result[1]), rgb);
-        const __m256i untouched = _mm256_cmpeq_epi32(_mm256_cvtepu8_epi32(coverage), zero);
-        _mm256_storeu_si256(at, _mm256_blendv_epi8(mixed, dst, untouched));
+        _mm256_storeu_si256(at, _mm256_packus_epi16(result[0], result[1]));
     }
     const __m128i src4 = _mm256_castsi256_si128(src), fill4 = _mm256_castsi256_si128(fill);
     if (px + 4 <= right) {
