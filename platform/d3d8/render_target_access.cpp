@@ -47,6 +47,20 @@ void BlendRow(Pixel* pixels, const uint8_t* mask, int left, int right, uint32_t 
     }
 }
 
+// The part of a blend inside the target and the clip: rows of the target from pixels on,
+// pitch bytes apart, columns [left, right); mask is the coverage of the first row,
+// indexed by the target's column, its rows maskPitch bytes apart. The opaque loops take
+// all the rows of a glyph in one call: set-up and dispatch once a glyph, not once a row.
+struct BlendArea {
+    uint8_t* pixels;
+    ptrdiff_t pitch;
+    const uint8_t* mask;
+    ptrdiff_t maskPitch;
+    int rows;
+    int left;
+    int right;
+};
+
 #if defined(__SSE2__)
 // The 32-bit blend of an opaque colour, four pixels at a time. With alpha 255 the weight
 // is coverage * 255, and Mix reduces exactly to t / 255 rounded to nearest, where
@@ -110,17 +124,21 @@ __attribute__((always_inline)) inline void BlendOpaqueTail32(uint32_t* pixels, c
     if (rest == 3) at[2] = uint32_t(_mm_cvtsi128_si32(_mm_unpackhi_epi64(mixed, mixed)));
 }
 
-void BlendOpaqueRow32(uint32_t* pixels, const uint8_t* mask, int left, int right, uint32_t colour) {
+void BlendOpaqueRows32(const BlendArea& area, uint32_t colour) {
     const uint32_t opaque = colour & 0x00FFFFFFu;
     const __m128i src = _mm_unpacklo_epi8(_mm_set1_epi32(int(opaque)), _mm_setzero_si128());
     const __m128i fill = _mm_set1_epi32(int(opaque));
-    int px = left;
-    for (; px + 4 <= right; px += 4) {
-        uint32_t four;
-        std::memcpy(&four, mask + px, 4);
-        BlendOpaqueFour(pixels + px, four, src, fill);
+    for (int row = 0; row < area.rows; ++row) {
+        uint32_t* pixels = reinterpret_cast<uint32_t*>(area.pixels + row * area.pitch);
+        const uint8_t* mask = area.mask + row * area.maskPitch;
+        int px = area.left;
+        for (; px + 4 <= area.right; px += 4) {
+            uint32_t four;
+            std::memcpy(&four, mask + px, 4);
+            BlendOpaqueFour(pixels + px, four, src, fill);
+        }
+        BlendOpaqueTail32(pixels, mask, px, area.right, src);
     }
-    BlendOpaqueTail32(pixels, mask, px, right, src);
 }
 #endif
 
@@ -131,8 +149,7 @@ void BlendOpaqueRow32(uint32_t* pixels, const uint8_t* mask, int left, int right
 // in legacy SSE encoding with the upper register halves in use (which some processors
 // make many times slower). A byte shuffle puts each pixel's coverage into the
 // sixteen-bit lanes of its channels directly.
-__attribute__((target("avx2"))) void BlendOpaqueRow32Avx2(uint32_t* pixels, const uint8_t* mask, int left,
-                                                          int right, uint32_t colour) {
+__attribute__((target("avx2"))) void BlendOpaqueRows32Avx2(const BlendArea& area, uint32_t colour) {
     const uint32_t opaque = colour & 0x00FFFFFFu;
     const __m256i zero = _mm256_setzero_si256();
     const __m256i bias = _mm256_set1_epi16(128);
@@ -150,40 +167,45 @@ __attribute__((target("avx2"))) void BlendOpaqueRow32Avx2(uint32_t* pixels, cons
                                              4, z, 4, z, 4, z, 12, z, 5, z, 5, z, 5, z, 13, z);
     const __m256i pickHigh = _mm256_setr_epi8(2, z, 2, z, 2, z, 10, z, 3, z, 3, z, 3, z, 11, z,  //
                                               6, z, 6, z, 6, z, 14, z, 7, z, 7, z, 7, z, 15, z);
-    int px = left;
-    for (; px + 8 <= right; px += 8) {
-        uint64_t eight;
-        std::memcpy(&eight, mask + px, 8);
-        if (eight == 0) continue;
-        __m256i* at = reinterpret_cast<__m256i*>(pixels + px);
-        if (eight == ~uint64_t(0)) {
-            _mm256_storeu_si256(at, fill);
-            continue;
-        }
-        const __m128i coverage = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask + px));
-        const __m128i drawn =
-            _mm_andnot_si128(_mm_cmpeq_epi8(coverage, _mm_setzero_si128()), _mm_set1_epi8(-1));
-        const __m256i cover = _mm256_broadcastsi128_si256(_mm_unpacklo_epi64(coverage, drawn));
-        const __m256i dst = _mm256_loadu_si256(at);
-        __m256i result[2];
-        for (int half = 0; half < 2; ++half) {
-            const __m256i d = half ? _mm256_unpackhi_epi8(dst, zero) : _mm256_unpacklo_epi8(dst, zero);
-            const __m256i c = _mm256_shuffle_epi8(cover, half ? pickHigh : pickLow);
-            const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(d, _mm256_sub_epi16(full, c)),
-                                               _mm256_mullo_epi16(src, c));
-            // (u + (u >> 8)) >> 8 is (u * 257) >> 16 for every 16-bit u.
-            result[half] = _mm256_mulhi_epu16(_mm256_add_epi16(t, bias), divide);
-        }
-        _mm256_storeu_si256(at, _mm256_packus_epi16(result[0], result[1]));
-    }
     const __m128i src4 = _mm256_castsi256_si128(src), fill4 = _mm256_castsi256_si128(fill);
-    if (px + 4 <= right) {
-        uint32_t four;
-        std::memcpy(&four, mask + px, 4);
-        BlendOpaqueFour(pixels + px, four, src4, fill4);
-        px += 4;
+    const int left = area.left, right = area.right;
+    for (int row = 0; row < area.rows; ++row) {
+        uint32_t* pixels = reinterpret_cast<uint32_t*>(area.pixels + row * area.pitch);
+        const uint8_t* mask = area.mask + row * area.maskPitch;
+        int px = left;
+        for (; px + 8 <= right; px += 8) {
+            uint64_t eight;
+            std::memcpy(&eight, mask + px, 8);
+            if (eight == 0) continue;
+            __m256i* at = reinterpret_cast<__m256i*>(pixels + px);
+            if (eight == ~uint64_t(0)) {
+                _mm256_storeu_si256(at, fill);
+                continue;
+            }
+            const __m128i coverage = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask + px));
+            const __m128i drawn =
+                _mm_andnot_si128(_mm_cmpeq_epi8(coverage, _mm_setzero_si128()), _mm_set1_epi8(-1));
+            const __m256i cover = _mm256_broadcastsi128_si256(_mm_unpacklo_epi64(coverage, drawn));
+            const __m256i dst = _mm256_loadu_si256(at);
+            __m256i result[2];
+            for (int half = 0; half < 2; ++half) {
+                const __m256i d = half ? _mm256_unpackhi_epi8(dst, zero) : _mm256_unpacklo_epi8(dst, zero);
+                const __m256i c = _mm256_shuffle_epi8(cover, half ? pickHigh : pickLow);
+                const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(d, _mm256_sub_epi16(full, c)),
+                                                   _mm256_mullo_epi16(src, c));
+                // (u + (u >> 8)) >> 8 is (u * 257) >> 16 for every 16-bit u.
+                result[half] = _mm256_mulhi_epu16(_mm256_add_epi16(t, bias), divide);
+            }
+            _mm256_storeu_si256(at, _mm256_packus_epi16(result[0], result[1]));
+        }
+        if (px + 4 <= right) {
+            uint32_t four;
+            std::memcpy(&four, mask + px, 4);
+            BlendOpaqueFour(pixels + px, four, src4, fill4);
+            px += 4;
+        }
+        BlendOpaqueTail32(pixels, mask, px, right, src4);
     }
-    BlendOpaqueTail32(pixels, mask, px, right, src4);
 }
 #endif
 
@@ -222,29 +244,34 @@ void BlendCoverage(IDirect3DDevice8* device, int x, int y, const uint8_t* covera
     bottom = std::min(bottom, y + height);
     if (left >= right || top >= bottom) return;
 
+    if (rt.pendingRows > 0) rt.ResolveRows(top, bottom);
+
     const uint32_t alpha = colour >> 24;
+    const BlendArea area{rt.ColourRow(top),
+                         rt.colourPitch,
+                         coverage + static_cast<ptrdiff_t>(top - y) * pitchBytes - x,
+                         pitchBytes,
+                         bottom - top,
+                         left,
+                         right};
+    if (rt.bytesPerPixel == 4 && alpha == 255) {
+#if defined(STAKKO_BLEND_AVX2)
+        if (UseVectorLoops()) {
+            BlendOpaqueRows32Avx2(area, colour);
+            return;
+        }
+#endif
+#if defined(__SSE2__)
+        BlendOpaqueRows32(area, colour);
+        return;
+#endif
+    }
     const uint32_t xrgb = colour & 0x00FFFFFFu;
     const auto layout = rt.layout;
-#if defined(STAKKO_BLEND_AVX2)
-    const bool eightAtATime = UseVectorLoops();
-#endif
-    for (int row = top; row < bottom; ++row) {
-        if (rt.RowPending(row)) rt.ResolveRow(row);
-        const uint8_t* mask = coverage + static_cast<ptrdiff_t>(row - y) * pitchBytes - x;
-        uint8_t* pixels = rt.ColourRow(row);
+    for (int row = 0; row < area.rows; ++row) {
+        uint8_t* pixels = area.pixels + row * area.pitch;
+        const uint8_t* mask = area.mask + row * area.maskPitch;
         if (rt.bytesPerPixel == 4) {
-#if defined(__SSE2__)
-            if (alpha == 255) {
-#if defined(STAKKO_BLEND_AVX2)
-                if (eightAtATime) {
-                    BlendOpaqueRow32Avx2(reinterpret_cast<uint32_t*>(pixels), mask, left, right, colour);
-                    continue;
-                }
-#endif
-                BlendOpaqueRow32(reinterpret_cast<uint32_t*>(pixels), mask, left, right, colour);
-                continue;
-            }
-#endif
             BlendRow(
                 reinterpret_cast<uint32_t*>(pixels), mask, left, right, alpha, colour, xrgb,
                 [](uint32_t p) { return p; }, [](uint32_t p) { return p; });
