@@ -12,9 +12,17 @@ namespace {
 // this kind prints more, and it keeps the line table on the stack).
 constexpr int kMaxLines = 64;
 
+// Trivial, so that the table is not filled in before use: zeroing all of it cost more
+// than laying out a short string.
 struct Line {
-    std::string_view text;
-    int width = 0;
+    const char* start;
+    size_t length;
+    int width;
+    std::string_view text() const { return {start, length}; }
+    void Set(std::string_view t) {
+        start = t.data();
+        length = t.size();
+    }
 };
 
 int LineWidth(FontStrike& strike, std::string_view text) {
@@ -49,20 +57,23 @@ int LayOutText(FontStrike& strike, std::string_view text, RECT* rect, DWORD form
     Line lines[kMaxLines];
     int lineCount = 0;
     if (format & DT_SINGLELINE) {
-        lines[lineCount++].text = text;
+        lines[lineCount++].Set(text);
     } else {
         size_t start = 0;
         while (lineCount < kMaxLines) {
             const size_t end = text.find_first_of("\r\n", start);
-            lines[lineCount++].text =
-                text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+            lines[lineCount++].Set(
+                text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
             if (end == std::string_view::npos) break;
             start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
         }
     }
+    // Widths measure, align right or centre and size the bars; a plain left-aligned draw
+    // (most of a frame's text) goes without them.
+    const bool measured = (format & (DT_CALCRECT | DT_RIGHT | DT_CENTER)) || underline || strikeOut;
     int widest = 0;
     for (int i = 0; i < lineCount; ++i) {
-        lines[i].width = LineWidth(strike, lines[i].text);
+        lines[i].width = measured ? LineWidth(strike, lines[i].text()) : 0;
         widest = std::max(widest, lines[i].width);
     }
     const int height = cell * lineCount;
@@ -93,7 +104,7 @@ int LayOutText(FontStrike& strike, std::string_view text, RECT* rect, DWORD form
             }
             const int lineLeft = pen;
             const int baseline = top + i * cell + metrics.ascent;
-            for (char c : lines[i].text) {
+            for (char c : lines[i].text()) {
                 const Glyph& glyph = strike.GlyphFor(static_cast<unsigned char>(c));
                 if (glyph.width > 0 && glyph.height > 0) {
                     sink->Blend(pen + glyph.left, baseline - glyph.top, glyph.coverage.data(), glyph.width,
