@@ -377,19 +377,6 @@ SPAN_INLINE void TextureSpan(const PixelSetup& p, const TriangleSetup& t, int y,
     const float vBase = RowBase(t.v, fy);
     const float width = static_cast<float>(texture.width);
     const float height = static_cast<float>(texture.height);
-    // Indices are taken in 32-bit integers: a span beyond that range (a texture repeated
-    // a billion times) goes the general way. The lanes of the first and last groups
-    // outside the span count too.
-    const float firstX = static_cast<float>(xBegin & ~(kLanes - 1)) - t.x0;
-    const float lastX = static_cast<float>(((xEnd + kLanes - 1) & ~(kLanes - 1)) - 1) - t.x0;
-    const float limit = 1073741824.0f;
-    if (!(std::fabs(ValueAt(t.u, uBase, firstX) * width) < limit &&
-          std::fabs(ValueAt(t.u, uBase, lastX) * width) < limit &&
-          std::fabs(ValueAt(t.v, vBase, firstX) * height) < limit &&
-          std::fabs(ValueAt(t.v, vBase, lastX) * height) < limit)) {
-        GeneralSpan(p, t, y, xBegin, xEnd);
-        return;
-    }
     const uint32_t d = t.diffuseArgb;
     const Wv redBlue = As<Wv>(SplatU(d & 0x00FF00FF));
     const Wv green = As<Wv>(SplatU((d >> 8) & 0xFF));
@@ -397,11 +384,18 @@ SPAN_INLINE void TextureSpan(const PixelSetup& p, const TriangleSetup& t, int y,
         if constexpr (Modulated) return Modulate(texel, redBlue, green);
         return texel & 0x00FFFFFFu;
     };
-    const int wrapU = texture.width - 1;
+    // Indices are taken in 32-bit integers: a span beyond that range (a texture repeated
+    // a billion times) goes the general way.
+    const float limit = 1073741824.0f;
     if (const LevelPlan* plan = static_cast<const LevelPlan*>(t.prepared)) {
         // A level mapping: one texture row for the span (v is its row base all along), and
-        // the texel columns planned for the triangle.
-        const int r = static_cast<int>(std::floor(ValueAt(t.v, vBase, 0.0f) * height)) & (texture.height - 1);
+        // the texel columns planned for the triangle, whose range the plan has checked.
+        const float vRow = vBase * height;
+        if (!(std::fabs(vRow) < limit)) {
+            GeneralSpan(p, t, y, xBegin, xEnd);
+            return;
+        }
+        const int r = static_cast<int>(std::floor(vRow)) & (texture.height - 1);
         const uint32_t* row = texture.texels + static_cast<ptrdiff_t>(r) * texture.pitch;
         const int32_t* base = plan->base - (plan->firstColumn >> kLaneShift);
         const Uv* offset = plan->offset - (plan->firstColumn >> kLaneShift);
@@ -414,7 +408,17 @@ SPAN_INLINE void TextureSpan(const PixelSetup& p, const TriangleSetup& t, int y,
         });
         return;
     }
-
+    // The lanes of the first and last groups outside the span count too.
+    const float firstX = static_cast<float>(xBegin & ~(kLanes - 1)) - t.x0;
+    const float lastX = static_cast<float>(((xEnd + kLanes - 1) & ~(kLanes - 1)) - 1) - t.x0;
+    if (!(std::fabs(ValueAt(t.u, uBase, firstX) * width) < limit &&
+          std::fabs(ValueAt(t.u, uBase, lastX) * width) < limit &&
+          std::fabs(ValueAt(t.v, vBase, firstX) * height) < limit &&
+          std::fabs(ValueAt(t.v, vBase, lastX) * height) < limit)) {
+        GeneralSpan(p, t, y, xBegin, xEnd);
+        return;
+    }
+    const int wrapU = texture.width - 1;
     const int wrapV = texture.height - 1;
     const int pitch = texture.pitch;
     const uint32_t* texels = texture.texels;
@@ -464,8 +468,9 @@ TriangleFunction ChooseTextureSpan(const PixelSetup& p, TriangleSetup& t, bool m
     TriangleFunction routine = modulate ? ChooseDepth<Modulated>(p) : ChooseDepth<Selected>(p);
     if (routine == nullptr) return nullptr;
     // A level mapping over a texture wide enough to load a group's texels at once: plan the
-    // texel columns once for the triangle. (Only when its u range fits 32-bit indices:
-    // every span checks that anyway and goes the general way otherwise.)
+    // texel columns once for the triangle. Only when its u range fits 32-bit indices: u is
+    // monotonic along a row and the same in every row, so its two ends bound every group
+    // the spans can reach, and the spans need not check u again.
     t.prepared = nullptr;
     if (t.u.dy == 0.0f && t.v.dx == 0.0f && p.texture.width >= kLanes) {
         const float width = static_cast<float>(p.texture.width);

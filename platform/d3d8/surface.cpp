@@ -112,23 +112,6 @@ void RenderTarget::DeferClear(uint32_t colourValue, float depthValue) {
     pendingRows = height;
 }
 
-bool RenderTarget::ConsumePending(int y, int begin, int end) {
-    int32_t& pb = pendingBegin[y];
-    int32_t& pe = pendingEnd[y];
-    if (begin <= pb) {
-        pb = std::max(pb, end);
-    } else if (end >= pe) {
-        pe = std::min(pe, begin);
-    } else {
-        return false;
-    }
-    if (pb >= pe) {
-        pb = pe = 0;
-        --pendingRows;
-    }
-    return true;
-}
-
 bool RenderTargetStorage::Create(int width, int height, D3DFORMAT format, bool withDepth,
                                  D3DFORMAT depthFormat) {
     // R8G8B8 keeps the same channels as X8R8G8B8, so it is stored as four bytes a pixel:

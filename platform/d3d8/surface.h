@@ -4,6 +4,7 @@
 
 #include <d3d8.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -138,7 +139,22 @@ struct RenderTarget {
     // Marks [begin, end) of a pending row as written by the caller, who has drawn every
     // pixel of it, when that range reaches one end of the row's interval; returns false
     // (and changes nothing) when it would split the interval.
-    bool ConsumePending(int y, int begin, int end);
+    bool ConsumePending(int y, int begin, int end) {
+        int32_t& pb = pendingBegin[y];
+        int32_t& pe = pendingEnd[y];
+        if (begin <= pb) {
+            pb = std::max(pb, end);
+        } else if (end >= pe) {
+            pe = std::min(pe, begin);
+        } else {
+            return false;
+        }
+        if (pb >= pe) {
+            pb = pe = 0;
+            --pendingRows;
+        }
+        return true;
+    }
 };
 
 // Owns the memory of a RenderTarget.
