@@ -110,20 +110,59 @@ SPAN_INLINE void StorePixels(uint32_t* at, Uv value) { *reinterpret_cast<Uv*>(at
 SPAN_INLINE Fv LoadDepths(const float* at) { return *reinterpret_cast<const Fv*>(at); }
 SPAN_INLINE void StoreDepths(float* at, Fv value) { *reinterpret_cast<Fv*>(at) = value; }
 
+// What the loops read of the target, copied once per triangle: a local whose address
+// never leaves the inlined loops, so that their pixel and depth stores cannot alias it
+// and it stays in registers from row to row. The pending intervals are still read
+// through their pointers, as they change while the triangle is drawn; what changes them
+// goes through rt.
+struct SpanTarget {
+    RenderTarget* rt;
+    uint8_t* colour;
+    ptrdiff_t colourPitch;  // bytes
+    float* depth;           // null without a depth buffer
+    ptrdiff_t depthPitch;   // floats
+    const int32_t* pendingBegin;
+    const int32_t* pendingEnd;
+    uint32_t pendingColour;
+    float pendingDepth;
+
+    explicit SpanTarget(RenderTarget& target)
+        : rt(&target),
+          colour(target.colour),
+          colourPitch(target.colourPitch),
+          depth(target.depth),
+          depthPitch(target.depthPitch),
+          pendingBegin(target.pendingBegin),
+          pendingEnd(target.pendingEnd),
+          pendingColour(target.pendingColour),
+          pendingDepth(target.pendingDepth) {}
+
+    uint32_t* ColourRow(int y) const { return reinterpret_cast<uint32_t*>(colour + y * colourPitch); }
+    float* DepthRow(int y) const { return depth ? depth + y * depthPitch : nullptr; }
+    bool RowPending(int y) const { return pendingBegin[y] < pendingEnd[y]; }
+};
+
+// Draws the pixels [xBegin, xEnd) of row y.
+using FastSpanFunction = void (*)(const PixelSetup& pixel, const TriangleSetup& triangle,
+                                  const SpanTarget& target, int y, int xBegin, int xEnd);
+
 // WalkWithSpan of raster.h written out here, so that the walk and the span inlined into it
 // are built for this instruction set.
-template <SpanFunction Span>
-void Walk(const PixelSetup& pixelIn, const TriangleSetup& triangleIn, TriangleEdges& edges) {
+template <FastSpanFunction Span>
+void Walk(const PixelSetup& pixelIn, const TriangleSetup& triangleIn, TriangleEdges& edgesIn) {
     // Local copies: the pixel stores cannot alias them, so what the span reads of them
-    // is loaded once for the whole triangle instead of once a row.
+    // is loaded once for the whole triangle instead of once a row, and the edges can
+    // step in registers.
     const PixelSetup pixel = pixelIn;
     const TriangleSetup triangle = triangleIn;
+    const SpanTarget target(*pixel.target);
+    TriangleEdges edges = edgesIn;
     for (int row = edges.firstRow; row <= edges.lastRow; ++row) {
         int64_t begin = std::max(edges.left[0].bound, edges.left[1].bound);
         int64_t end = std::min(edges.right[0].bound, edges.right[1].bound) + 1;
         begin = std::max<int64_t>(begin, edges.clipLeft);
         end = std::min<int64_t>(end, edges.clipRight);
-        if (begin < end) Span(pixel, triangle, row, static_cast<int>(begin), static_cast<int>(end));
+        if (begin < end) Span(pixel, triangle, target, row, static_cast<int>(begin), static_cast<int>(end));
         edges.left[0].Next();
         edges.left[1].Next();
         edges.right[0].Next();
@@ -134,19 +173,19 @@ void Walk(const PixelSetup& pixelIn, const TriangleSetup& triangleIn, TriangleEd
 // Runs loop(from, to, fresh) over [xBegin, xEnd), split where the span meets the row's
 // pending clear. A span that would split the pending interval resolves the row instead.
 template <class Loop>
-SPAN_INLINE void RunSpan(RenderTarget& rt, int y, int xBegin, int xEnd, Loop&& loop) {
-    if (!rt.RowPending(y)) {
+SPAN_INLINE void RunSpan(const SpanTarget& target, int y, int xBegin, int xEnd, Loop&& loop) {
+    if (!target.RowPending(y)) {
         loop(xBegin, xEnd, false);
         return;
     }
-    const int pendingBegin = rt.pendingBegin[y];
-    const int pendingEnd = rt.pendingEnd[y];
+    const int pendingBegin = target.pendingBegin[y];
+    const int pendingEnd = target.pendingEnd[y];
     if (xEnd <= pendingBegin || xBegin >= pendingEnd) {
         loop(xBegin, xEnd, false);
         return;
     }
     if (xBegin > pendingBegin && xEnd < pendingEnd) {
-        rt.ResolveRow(y);
+        target.rt->ResolveRow(y);
         loop(xBegin, xEnd, false);
         return;
     }
@@ -155,7 +194,7 @@ SPAN_INLINE void RunSpan(RenderTarget& rt, int y, int xBegin, int xEnd, Loop&& l
     if (xBegin < freshBegin) loop(xBegin, freshBegin, false);
     loop(freshBegin, freshEnd, true);
     if (freshEnd < xEnd) loop(freshEnd, xEnd, false);
-    rt.ConsumePending(y, freshBegin, freshEnd);
+    target.rt->ConsumePending(y, freshBegin, freshEnd);
 }
 
 // Calls group(x, whole) for the groups covering [from, to): whole is true for the groups
@@ -175,13 +214,13 @@ SPAN_INLINE void ForGroups(int from, int to, Group&& group) {
 // test is D3DCMP_LESSEQUAL, with its write when Write. colour(xGroup, fromX0) gives the
 // stored colours of a group.
 template <bool Test, bool Write, class Colour>
-SPAN_INLINE void DepthLoop(const TriangleSetup& t, RenderTarget& rt, int y, int from, int to, bool fresh,
-                           Colour&& colour) {
-    uint32_t* pixels = reinterpret_cast<uint32_t*>(rt.ColourRow(y));
-    float* depths = rt.depth ? rt.DepthRow(y) : nullptr;
+SPAN_INLINE void DepthLoop(const TriangleSetup& t, const SpanTarget& target, int y, int from, int to,
+                           bool fresh, Colour&& colour) {
+    uint32_t* pixels = target.ColourRow(y);
+    float* depths = target.DepthRow(y);
     const float zBase = RowBase(t.z, static_cast<float>(y) - t.y0);
-    const Uv clearedColour = SplatU(rt.pendingColour);
-    const Fv clearedDepth = SplatF(rt.pendingDepth);
+    const Uv clearedColour = SplatU(target.pendingColour);
+    const Fv clearedDepth = SplatF(target.pendingDepth);
     const float x0 = t.x0;
     auto store = [=](int x, bool whole, Uv c, bool depthToo, Fv z) SPAN_LAMBDA {
         if (whole) {
@@ -203,7 +242,7 @@ SPAN_INLINE void DepthLoop(const TriangleSetup& t, RenderTarget& rt, int y, int 
         if (fresh && t.z.dx == 0.0f) {
             // Constant depth against the cleared depth: one test decides the whole span.
             const float z = StoredDepth1(ValueAt(t.z, zBase, 0.0f));
-            const bool pass = z <= rt.pendingDepth;
+            const bool pass = z <= target.pendingDepth;
             const Fv newDepth = pass && Write ? SplatF(z) : clearedDepth;
             if (pass) {
                 ForGroups(from, to, [&](int x, bool whole) SPAN_LAMBDA {
@@ -253,12 +292,12 @@ SPAN_INLINE void DepthLoop(const TriangleSetup& t, RenderTarget& rt, int y, int 
 }
 
 template <bool Test, bool Write>
-SPAN_INLINE void FlatSpan(const PixelSetup& p, const TriangleSetup& t, int y, int xBegin, int xEnd) {
-    RenderTarget& rt = *p.target;
-    if (xEnd - xBegin <= 2 && !rt.RowPending(y)) {
+SPAN_INLINE void FlatSpan(const PixelSetup&, const TriangleSetup& t, const SpanTarget& target, int y,
+                          int xBegin, int xEnd) {
+    if (xEnd - xBegin <= 2 && !target.RowPending(y)) {
         // The one or two pixels a sliver of a triangle covers in a row: not worth a group.
-        uint32_t* pixels = reinterpret_cast<uint32_t*>(rt.ColourRow(y));
-        float* depths = rt.depth ? rt.DepthRow(y) : nullptr;
+        uint32_t* pixels = target.ColourRow(y);
+        float* depths = target.DepthRow(y);
         const float zBase = RowBase(t.z, static_cast<float>(y) - t.y0);
         for (int x = xBegin; x < xEnd; ++x) {
             if constexpr (!Test) {
@@ -273,8 +312,8 @@ SPAN_INLINE void FlatSpan(const PixelSetup& p, const TriangleSetup& t, int y, in
         return;
     }
     const Uv value = SplatU(t.flatPixel);
-    RunSpan(rt, y, xBegin, xEnd, [&](int from, int to, bool fresh) SPAN_LAMBDA {
-        DepthLoop<Test, Write>(t, rt, y, from, to, fresh, [value](int, Fv) SPAN_LAMBDA { return value; });
+    RunSpan(target, y, xBegin, xEnd, [&](int from, int to, bool fresh) SPAN_LAMBDA {
+        DepthLoop<Test, Write>(t, target, y, from, to, fresh, [value](int, Fv) SPAN_LAMBDA { return value; });
     });
 }
 
@@ -369,9 +408,9 @@ LevelPlan* MakeLevelPlan(const PixelSetup& p, const TriangleSetup& t) {
 }
 
 template <bool Modulated, bool Test, bool Write>
-SPAN_INLINE void TextureSpan(const PixelSetup& p, const TriangleSetup& t, int y, int xBegin, int xEnd) {
+SPAN_INLINE void TextureSpan(const PixelSetup& p, const TriangleSetup& t, const SpanTarget& target, int y,
+                             int xBegin, int xEnd) {
     const TextureView& texture = p.texture;
-    RenderTarget& rt = *p.target;
     const float fy = static_cast<float>(y) - t.y0;
     const float uBase = RowBase(t.u, fy);
     const float vBase = RowBase(t.v, fy);
@@ -400,8 +439,8 @@ SPAN_INLINE void TextureSpan(const PixelSetup& p, const TriangleSetup& t, int y,
         const int32_t* base = plan->base - (plan->firstColumn >> kLaneShift);
         const Uv* offset = plan->offset - (plan->firstColumn >> kLaneShift);
         const Uv* column = plan->column - (plan->firstColumn >> kLaneShift);
-        RunSpan(rt, y, xBegin, xEnd, [&](int from, int to, bool fresh) SPAN_LAMBDA {
-            DepthLoop<Test, Write>(t, rt, y, from, to, fresh, [=](int xGroup, Fv) SPAN_LAMBDA {
+        RunSpan(target, y, xBegin, xEnd, [&](int from, int to, bool fresh) SPAN_LAMBDA {
+            DepthLoop<Test, Write>(t, target, y, from, to, fresh, [=](int xGroup, Fv) SPAN_LAMBDA {
                 const int g = xGroup >> kLaneShift;
                 return finish(Fetch(base[g], offset[g], column[g], row));
             });
@@ -422,8 +461,8 @@ SPAN_INLINE void TextureSpan(const PixelSetup& p, const TriangleSetup& t, int y,
     const int wrapV = texture.height - 1;
     const int pitch = texture.pitch;
     const uint32_t* texels = texture.texels;
-    RunSpan(rt, y, xBegin, xEnd, [&](int from, int to, bool fresh) SPAN_LAMBDA {
-        DepthLoop<Test, Write>(t, rt, y, from, to, fresh, [=, &t](int, Fv fromX0) SPAN_LAMBDA {
+    RunSpan(target, y, xBegin, xEnd, [&](int from, int to, bool fresh) SPAN_LAMBDA {
+        DepthLoop<Test, Write>(t, target, y, from, to, fresh, [=, &t](int, Fv fromX0) SPAN_LAMBDA {
             const Iv s = FloorToInts(ValueAtLanes(t.u, uBase, fromX0) * width) & wrapU;
             const Iv r = FloorToInts(ValueAtLanes(t.v, vBase, fromX0) * height) & wrapV;
             return finish(Gather(texels, As<Uv>(r * pitch + s)));
