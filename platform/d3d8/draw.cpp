@@ -5,6 +5,7 @@
 #include "d3d8/clip.h"
 #include "d3d8/device.h"
 #include "d3d8/fragment_fast.h"
+#include "d3d8/hooks.h"
 #include "d3d8/setup.h"
 #include "d3d8/vertex.h"
 #include "d3d8/vertex_fast.h"
@@ -130,6 +131,31 @@ void Device::DrawProcessedTriangle(uint32_t i0, uint32_t i1, uint32_t i2) {
     DrawTriangle(pixelSetup_, sa, sb, sc);
 }
 
+bool Device::DrawPair(uint32_t i0, uint32_t i1, uint32_t i2, uint32_t j0, uint32_t j1, uint32_t j2) {
+    // The two halves of a face, as a mesh lists them: an edge of the first triangle that
+    // the second runs the other way.
+    const uint32_t first[3] = {i0, i1, i2};
+    const uint32_t second[3] = {j0, j1, j2};
+    for (int r = 0; r < 3; ++r) {
+        const uint32_t a = first[r];
+        const uint32_t b = first[(r + 1) % 3];
+        const uint32_t c = first[(r + 2) % 3];
+        for (int s = 0; s < 3; ++s) {
+            if (second[s] == c && second[(s + 1) % 3] == b) {
+                const uint32_t d = second[(s + 2) % 3];
+                if (d == a || d == b || d == c) return false;
+                if (!DrawFlatQuad(pixelSetup_, state_.renderStates[D3DRS_CULLMODE], screen_[a], screen_[b],
+                                  screen_[c], screen_[d])) {
+                    return false;
+                }
+                ++g_loopSwitches.mergedQuads;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 void Device::DrawClipped(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, uint32_t planes) {
     ClipVertex polygon[kMaxClippedVertices];
     const int count = ClipTriangle(a, b, c, planes, vertexSetup_.guardX, vertexSetup_.guardY, polygon);
@@ -177,12 +203,23 @@ void Device::DrawIndexedTriangles(D3DPRIMITIVETYPE type, const Index* indices, U
     if (type == D3DPT_TRIANGLELIST && sizeof(Index) == 2 && baseFits) {
         // The common case in one tight loop: the sums cannot wrap, so one unsigned
         // comparison per index checks the range.
+        const bool pairs = !anyClipped_ && !pixelSetup_.textureUsed && g_loopSwitches.mergeQuads;
         for (UINT k = 0; k < count; ++k) {
             const uint32_t i0 = indices[3 * k] + offset;
             const uint32_t i1 = indices[3 * k + 1] + offset;
             const uint32_t i2 = indices[3 * k + 2] + offset;
-            if ((i0 < vertexCount) & (i1 < vertexCount) & (i2 < vertexCount))
-                DrawProcessedTriangle(i0, i1, i2);
+            if (!((i0 < vertexCount) & (i1 < vertexCount) & (i2 < vertexCount))) continue;
+            if (pairs && k + 1 < count) {
+                const uint32_t j0 = indices[3 * k + 3] + offset;
+                const uint32_t j1 = indices[3 * k + 4] + offset;
+                const uint32_t j2 = indices[3 * k + 5] + offset;
+                if ((j0 < vertexCount) & (j1 < vertexCount) & (j2 < vertexCount) &&
+                    DrawPair(i0, i1, i2, j0, j1, j2)) {
+                    ++k;
+                    continue;
+                }
+            }
+            DrawProcessedTriangle(i0, i1, i2);
         }
         return;
     }

@@ -21,6 +21,8 @@ const std::vector<D3DDISPLAYMODE>& AdapterModes();
 struct LoopSwitches {
     bool forceGeneralSpans = false;
     bool allowVectorLoops = true;
+    bool mergeQuads = true;
+    int mergedQuads = 0;  // pairs drawn as one since Reset
 };
 extern LoopSwitches g_loopSwitches;
 

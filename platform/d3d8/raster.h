@@ -57,18 +57,25 @@ inline void StartEdge(EdgeStepper* stepper, int64_t numerator, int64_t denominat
     FloorDivide(step, denominator, &stepper->boundStep, &stepper->remainderStep);
 }
 
-// Sets up the walk of the triangle (x[i], y[i]) (fixed point) inside clip. Requires a
-// clockwise triangle, area2 > 0. False when no row of the triangle lies inside clip.
-inline bool SetupEdges(const int32_t x[3], const int32_t y[3], const PixelRect& clip, TriangleEdges* edges) {
-    int32_t minY = std::min({y[0], y[1], y[2]});
-    int32_t maxY = std::max({y[0], y[1], y[2]});
+// Sets up the walk of the convex polygon of n vertices (x[i], y[i]) (fixed point, n is 3
+// or 4) inside clip. Requires a clockwise polygon, every corner turning the same way.
+// False when no row of it lies inside clip, or when one side of it has more than the
+// two edges a walk holds (a quadrilateral whose side has three).
+inline bool SetupEdges(const int32_t* x, const int32_t* y, int n, const PixelRect& clip,
+                       TriangleEdges* edges) {
+    int32_t minY = y[0];
+    int32_t maxY = y[0];
+    for (int i = 1; i < n; ++i) {
+        minY = std::min(minY, y[i]);
+        maxY = std::max(maxY, y[i]);
+    }
     // Rows whose centre lies in [minY, maxY]; a horizontal bottom edge drops the row on it.
     int64_t firstRow = -FloorDiv(-static_cast<int64_t>(minY), kSubPixelScale);
     int64_t lastRow = FloorDiv(maxY, kSubPixelScale);
     int leftCount = 0;
     int rightCount = 0;
-    for (int i = 0; i < 3; ++i) {
-        const int j = i == 2 ? 0 : i + 1;
+    for (int i = 0; i < n; ++i) {
+        const int j = i == n - 1 ? 0 : i + 1;
         const int64_t dx = static_cast<int64_t>(x[j]) - x[i];
         const int64_t dy = static_cast<int64_t>(y[j]) - y[i];
         if (dy == 0) {
@@ -90,9 +97,21 @@ inline bool SetupEdges(const int32_t x[3], const int32_t y[3], const PixelRect& 
     }
     edges->firstRow = static_cast<int>(firstRow);
     edges->lastRow = static_cast<int>(lastRow);
+    for (int i = 0; i < n; ++i) {
+        const int j = i == n - 1 ? 0 : i + 1;
+        if (y[j] < y[i]) ++leftCount;
+        if (y[j] > y[i]) ++rightCount;
+    }
+    if (leftCount == 0 || rightCount == 0 || leftCount > 2 || rightCount > 2) {
+        // None: only for degenerate input.
+        edges->firstRow = 1;
+        edges->lastRow = 0;
+        return false;
+    }
+    leftCount = rightCount = 0;
     const int64_t rowY = firstRow * kSubPixelScale;
-    for (int i = 0; i < 3; ++i) {
-        const int j = i == 2 ? 0 : i + 1;
+    for (int i = 0; i < n; ++i) {
+        const int j = i == n - 1 ? 0 : i + 1;
         const int64_t ax = x[i];
         const int64_t ay = y[i];
         const int64_t dx = static_cast<int64_t>(x[j]) - ax;
@@ -112,11 +131,6 @@ inline bool SetupEdges(const int32_t x[3], const int32_t y[3], const PixelRect& 
             const int64_t divisor = dy * kSubPixelScale;
             StartEdge(&edges->right[rightCount++], value - minimum, divisor, dx * kSubPixelScale);
         }
-    }
-    if (leftCount == 0 || rightCount == 0) {  // only for degenerate input
-        edges->firstRow = 1;
-        edges->lastRow = 0;
-        return false;
     }
     if (leftCount == 1) edges->left[1] = edges->left[0];
     if (rightCount == 1) edges->right[1] = edges->right[0];

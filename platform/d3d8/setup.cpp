@@ -138,11 +138,59 @@ void DrawTriangle(const PixelSetup& pixel, const ScreenVertex& a, const ScreenVe
     const int lastRow = std::min(clip.bottom - 1, std::max({ys[0], ys[1], ys[2]}) >> kSubPixelBits);
     if (firstColumn > lastColumn || firstRow > lastRow) return;
     TriangleEdges edges;
-    if (!SetupEdges(xs, ys, pixel.scissor, &edges)) return;
+    if (!SetupEdges(xs, ys, 3, pixel.scissor, &edges)) return;
 
     TriangleSetup triangle;
     SetupAttributes(pixel, a, *v1, *v2, &triangle);
     ChooseTriangleRoutine(pixel, triangle)(pixel, triangle, edges);
+}
+
+bool DrawFlatQuad(const PixelSetup& pixel, DWORD cullMode, const ScreenVertex& a, const ScreenVertex& b,
+                  const ScreenVertex& c, const ScreenVertex& d) {
+    // Every pixel of the two triangles takes the same values whichever triangle it is
+    // in: no texture, one colour, and one depth. (A depth of zero is left to the
+    // triangles: each adds its zero gradients to it, which can turn -0 into +0.)
+    if (pixel.textureUsed) return false;
+    if (!(a.diffuse == b.diffuse && a.diffuse == c.diffuse && a.diffuse == d.diffuse)) return false;
+    if (!(a.specular == b.specular && a.specular == c.specular && a.specular == d.specular)) return false;
+    if (!(a.z == b.z && a.z == c.z && a.z == d.z) || a.z == 0.0f) return false;
+    // Both kept, with the same winding: a fold would make the two overlap.
+    const int64_t area1 = Area2(a, b, c);
+    const int64_t area2 = Area2(c, b, d);
+    if (!KeepsWinding(cullMode, area1) || !KeepsWinding(cullMode, area2) || (area1 > 0) != (area2 > 0)) {
+        return false;
+    }
+    // The outline a, b, d, c, turned clockwise; convex with no straight corner, so that
+    // its edges bound exactly the pixels the two triangles cover (their shared edge gives
+    // each of its pixels to one of them, and lies inside the outline).
+    const ScreenVertex* corner[4] = {&a, &b, &d, &c};
+    if (area1 < 0) std::swap(corner[1], corner[3]);
+    int32_t xs[4];
+    int32_t ys[4];
+    for (int i = 0; i < 4; ++i) {
+        xs[i] = corner[i]->x;
+        ys[i] = corner[i]->y;
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (Area2(*corner[i], *corner[(i + 1) % 4], *corner[(i + 2) % 4]) <= 0) return false;
+    }
+    TriangleEdges edges;
+    // A side of three edges goes the way of the triangles (as does an outline wholly
+    // outside the scissor, which they then skip themselves).
+    if (!SetupEdges(xs, ys, 4, pixel.scissor, &edges)) return false;
+    // The set-up of the first triangle as DrawTriangle makes it, over the columns of both.
+    TriangleSetup triangle;
+    if (area1 > 0) {
+        SetupAttributes(pixel, a, b, c, &triangle);
+    } else {
+        SetupAttributes(pixel, a, c, b, &triangle);
+    }
+    const int32_t minX = std::min({xs[0], xs[1], xs[2], xs[3]});
+    const int32_t maxX = std::max({xs[0], xs[1], xs[2], xs[3]});
+    triangle.columnBegin = std::max(pixel.scissor.left, (minX + kSubPixelScale - 1) >> kSubPixelBits);
+    triangle.columnEnd = std::min(pixel.scissor.right, (maxX >> kSubPixelBits) + 1);
+    ChooseTriangleRoutine(pixel, triangle)(pixel, triangle, edges);
+    return true;
 }
 
 }  // namespace d3d8

@@ -36,6 +36,13 @@ inline bool KeepsWinding(DWORD cullMode, int64_t area2) {
 void DrawTriangle(const PixelSetup& pixel, const ScreenVertex& a, const ScreenVertex& b,
                   const ScreenVertex& c);
 
+// Draws the triangles (a, b, c) and (c, b, d), which share the edge from b to c, as one
+// outline when that gives exactly the pixels and values that drawing the two would: both
+// kept by cullMode with the same winding, a convex outline, and nothing that varies over
+// them. False (nothing drawn) otherwise, for the caller to draw the two.
+bool DrawFlatQuad(const PixelSetup& pixel, DWORD cullMode, const ScreenVertex& a, const ScreenVertex& b,
+                  const ScreenVertex& c, const ScreenVertex& d);
+
 // Fills the attribute planes of the clockwise triangle (a, b, c).
 void SetupAttributes(const PixelSetup& pixel, const ScreenVertex& a, const ScreenVertex& b,
                      const ScreenVertex& c, TriangleSetup* out);

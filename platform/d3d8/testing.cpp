@@ -83,6 +83,10 @@ void ForceGeneralSpans(bool force) { g_loopSwitches.forceGeneralSpans = force; }
 
 void AllowVectorLoops(bool allow) { g_loopSwitches.allowVectorLoops = allow; }
 
+void MergeQuads(bool merge) { g_loopSwitches.mergeQuads = merge; }
+
+int MergedQuadCount() { return g_loopSwitches.mergedQuads; }
+
 int LiveObjectCount() { return LiveObjects(); }
 
 }  // namespace testing

@@ -52,6 +52,11 @@ void SetFailHook(FailHook hook);
 // of pixels and of vertices stay unused even where the processor has AVX2.
 void ForceGeneralSpans(bool force);
 void AllowVectorLoops(bool allow);
+// While quads are not merged, the two triangles of a face are drawn one after the other,
+// as every other pair is; MergedQuadCount tells how many pairs were drawn as one since
+// Reset.
+void MergeQuads(bool merge);
+int MergedQuadCount();
 
 // Objects of the layer alive now (Direct3D objects, devices, buffers, textures), for
 // leak and release-order tests.

@@ -47,7 +47,7 @@ std::vector<uint8_t> ReferenceCoverage(const int32_t x[3], const int32_t y[3], c
 void AddWalkedCoverage(const int32_t x[3], const int32_t y[3], const d3d8::PixelRect& box,
                        std::vector<uint8_t>* mask) {
     d3d8::TriangleEdges edges;
-    if (!d3d8::SetupEdges(x, y, box, &edges)) return;
+    if (!d3d8::SetupEdges(x, y, 3, box, &edges)) return;
     const int w = box.right - box.left;
     d3d8::WalkEdges(edges, [&](int row, int begin, int end) {
         for (int px = begin; px < end; ++px)
