@@ -14,11 +14,13 @@
 
 #include "d3d8/device.h"
 #include "d3d8/fragment_fast.h"
+#include "d3d8/resources.h"
 
 namespace d3d8 {
 namespace {
 
-Device* Ours(IDirect3DDevice8* device) { return device ? dynamic_cast<Device*>(device) : nullptr; }
+// Called once per glyph: the exact type decides, without a walk of the class hierarchy.
+Device* Ours(IDirect3DDevice8* device) { return OwnObject<Device>(device); }
 
 // dst + (src - dst) * weight / 65025, rounded to nearest; weight = coverage * alpha.
 inline uint32_t Mix(uint32_t dst, uint32_t src, uint32_t weight) {

@@ -3,6 +3,8 @@
 // text in its packed colour, alpha included, from the rectangle's top-left.
 #include <d3dx8.h>
 
+#include "d3d8/render_target_access.h"
+#include "scene/recording_device.h"
 #include "support/session.h"
 
 #include <gtest/gtest.h>
@@ -260,6 +262,35 @@ TEST_F(FontObject, DrawingOutsideASceneDrawsNothing) {
     device.device->Present(nullptr, nullptr, nullptr, nullptr);
     for (uint32_t p : Frame()) ASSERT_EQ(p & 0xFFFFFF, kBackground);
     font->Release();
+}
+
+// A device of another implementation (here the recording stand-in) is never taken for
+// ours: its colour buffer is not reached for, the font measures and lays out on it but
+// asks nothing of it, and gives back the reference it took.
+TEST_F(FontObject, OnADeviceOfAnotherImplementationMeasuresAndDrawsNothing) {
+    testing_device::RecordingDevice other;
+    EXPECT_FALSE(d3d8::IsSoftwareDevice(&other));
+    EXPECT_FALSE(d3d8::IsInScene(&other));
+    int w = -1;
+    EXPECT_FALSE(d3d8::GetRenderTargetSize(&other, &w, nullptr));
+    EXPECT_EQ(w, -1);
+    const uint8_t coverage[4] = {255, 255, 255, 255};
+    d3d8::BlendCoverage(&other, 0, 0, coverage, 2, 2, 2, 0xFFFFFFFF, nullptr);
+
+    LOGFONTA description{};
+    description.lfHeight = 22;
+    description.lfWeight = FW_BOLD;
+    std::strcpy(description.lfFaceName, "Verdana");
+    ID3DXFont* font = nullptr;
+    ASSERT_EQ(D3DXCreateFontIndirect(&other, &description, &font), D3D_OK);
+    other.ClearCalls();
+    RECT rect{10, 10, 0, 0};
+    EXPECT_EQ(font->DrawTextA("Score:", -1, &rect, DT_CALCRECT, 0), 22);
+    EXPECT_GT(rect.right, 10);
+    EXPECT_EQ(font->DrawTextA("Score:", -1, &rect, 0, 0xFFFF0000), 22);
+    EXPECT_TRUE(other.Calls().empty());
+    font->Release();
+    EXPECT_EQ(other.references, 1u);
 }
 
 TEST_F(FontObject, BeginAndEndPair) {
