@@ -61,10 +61,11 @@ int LayOutText(FontStrike& strike, std::string_view text, RECT* rect, DWORD form
     } else {
         size_t start = 0;
         while (lineCount < kMaxLines) {
-            const size_t end = text.find_first_of("\r\n", start);
-            lines[lineCount++].Set(
-                text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-            if (end == std::string_view::npos) break;
+            // A plain scan: find_first_of calls memchr on the set once per character.
+            size_t end = start;
+            while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+            lines[lineCount++].Set(text.substr(start, end - start));
+            if (end == text.size()) break;
             start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
         }
     }
