@@ -174,6 +174,13 @@ __attribute__((target("avx2"))) void BlendOpaqueRows32Avx2(const BlendArea& area
     for (int row = 0; row < area.rows; ++row) {
         uint32_t* pixels = reinterpret_cast<uint32_t*>(area.pixels + row * area.pitch);
         const uint8_t* mask = area.mask + row * area.maskPitch;
+        // The text lies where the target was last drawn long before: its rows are asked
+        // for three ahead, at both ends (a glyph row of the panel spans two cache lines).
+        if (row + 3 < area.rows) {
+            const char* ahead = reinterpret_cast<const char*>(pixels) + 3 * area.pitch;
+            _mm_prefetch(ahead + left * 4, _MM_HINT_T0);
+            _mm_prefetch(ahead + (right - 1) * 4, _MM_HINT_T0);
+        }
         int px = left;
         for (; px + 8 <= right; px += 8) {
             uint64_t eight;
