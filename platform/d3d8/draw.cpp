@@ -66,6 +66,12 @@ bool Device::PrepareDraw(UINT firstVertex, UINT vertexCount) {
         std::memcmp(&kept.material, &state_.material, sizeof(D3DMATERIAL8)) == 0) {
         screen_ = kept.screen.data();
         anyClipped_ = false;
+        // The frame's full-screen passes have most likely swept the kept vertices out of
+        // the nearer caches since the last draw: ask for all their lines at once rather
+        // than one after the other as the triangles reach them.
+        const char* bytes = reinterpret_cast<const char*>(screen_);
+        const size_t size = static_cast<size_t>(vertexCount) * sizeof(ScreenVertex);
+        for (size_t offset = 0; offset < size; offset += 64) __builtin_prefetch(bytes + offset);
         return true;
     }
 

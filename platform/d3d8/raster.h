@@ -50,11 +50,20 @@ inline void FloorDivide(int64_t n, int64_t d, int64_t* quotient, int64_t* remain
 }
 
 // Starts stepper at bound floor(numerator / denominator), moving by step / denominator a
-// row.
-inline void StartEdge(EdgeStepper* stepper, int64_t numerator, int64_t denominator, int64_t step) {
-    stepper->divisor = denominator;
-    FloorDivide(numerator, denominator, &stepper->bound, &stepper->remainder);
-    FloorDivide(step, denominator, &stepper->boundStep, &stepper->remainderStep);
+// row; also copy, which may be stepper itself. Each field is stored from where it was
+// computed: a copy of the stepper just stored would load it back before its stores land.
+inline void StartEdge(EdgeStepper* stepper, EdgeStepper* copy, int64_t numerator, int64_t denominator,
+                      int64_t step) {
+    int64_t bound, remainder, boundStep, remainderStep;
+    FloorDivide(numerator, denominator, &bound, &remainder);
+    FloorDivide(step, denominator, &boundStep, &remainderStep);
+    for (EdgeStepper* out : {stepper, copy}) {
+        out->bound = bound;
+        out->remainder = remainder;
+        out->divisor = denominator;
+        out->boundStep = boundStep;
+        out->remainderStep = remainderStep;
+    }
 }
 
 // Sets up the walk of the convex polygon of n vertices (x[i], y[i]) (fixed point, n is 3
@@ -72,12 +81,14 @@ inline bool SetupEdges(const int32_t* x, const int32_t* y, int n, const PixelRec
     // Rows whose centre lies in [minY, maxY]; a horizontal bottom edge drops the row on it.
     int64_t firstRow = -FloorDiv(-static_cast<int64_t>(minY), kSubPixelScale);
     int64_t lastRow = FloorDiv(maxY, kSubPixelScale);
-    int leftCount = 0;
-    int rightCount = 0;
+    int leftEdges = 0;
+    int rightEdges = 0;
     for (int i = 0; i < n; ++i) {
         const int j = i == n - 1 ? 0 : i + 1;
         const int64_t dx = static_cast<int64_t>(x[j]) - x[i];
         const int64_t dy = static_cast<int64_t>(y[j]) - y[i];
+        leftEdges += dy < 0;
+        rightEdges += dy > 0;
         if (dy == 0) {
             // A bottom edge (interior above) excludes the row centres on it.
             if (dx < 0) {
@@ -97,18 +108,15 @@ inline bool SetupEdges(const int32_t* x, const int32_t* y, int n, const PixelRec
     }
     edges->firstRow = static_cast<int>(firstRow);
     edges->lastRow = static_cast<int>(lastRow);
-    for (int i = 0; i < n; ++i) {
-        const int j = i == n - 1 ? 0 : i + 1;
-        if (y[j] < y[i]) ++leftCount;
-        if (y[j] > y[i]) ++rightCount;
-    }
-    if (leftCount == 0 || rightCount == 0 || leftCount > 2 || rightCount > 2) {
+    if (leftEdges == 0 || rightEdges == 0 || leftEdges > 2 || rightEdges > 2) {
         // None: only for degenerate input.
         edges->firstRow = 1;
         edges->lastRow = 0;
         return false;
     }
-    leftCount = rightCount = 0;
+    // A side with a single edge enters it in both slots.
+    int leftCount = 0;
+    int rightCount = 0;
     const int64_t rowY = firstRow * kSubPixelScale;
     for (int i = 0; i < n; ++i) {
         const int j = i == n - 1 ? 0 : i + 1;
@@ -124,16 +132,17 @@ inline bool SetupEdges(const int32_t* x, const int32_t* y, int n, const PixelRec
         if (dy < 0) {
             // -dy*scale*x + value >= minimum  <=>  x >= (minimum - value) / divisor, rounded up.
             const int64_t divisor = -dy * kSubPixelScale;
-            StartEdge(&edges->left[leftCount++], minimum - value + divisor - 1, divisor,
+            EdgeStepper* edge = &edges->left[leftCount++];
+            StartEdge(edge, leftEdges == 1 ? &edges->left[1] : edge, minimum - value + divisor - 1, divisor,
                       -dx * kSubPixelScale);
         } else {
             // x <= (value - minimum) / divisor, rounded down.
             const int64_t divisor = dy * kSubPixelScale;
-            StartEdge(&edges->right[rightCount++], value - minimum, divisor, dx * kSubPixelScale);
+            EdgeStepper* edge = &edges->right[rightCount++];
+            StartEdge(edge, rightEdges == 1 ? &edges->right[1] : edge, value - minimum, divisor,
+                      dx * kSubPixelScale);
         }
     }
-    if (leftCount == 1) edges->left[1] = edges->left[0];
-    if (rightCount == 1) edges->right[1] = edges->right[0];
     return true;
 }
 
