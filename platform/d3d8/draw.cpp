@@ -133,8 +133,10 @@ void Device::DrawProcessedTriangle(uint32_t i0, uint32_t i1, uint32_t i2) {
     const ScreenVertex& sa = screen_[i0];
     const ScreenVertex& sb = screen_[i1];
     const ScreenVertex& sc = screen_[i2];
-    if (!KeepsWinding(state_.renderStates[D3DRS_CULLMODE], Area2(sa, sb, sc))) return;
-    DrawTriangle(pixelSetup_, sa, sb, sc);
+    const int64_t area2 = Area2(sa, sb, sc);
+    if (!KeepsWinding(state_.renderStates[D3DRS_CULLMODE], area2)) return;
+    if (!BoxHoldsPixelCentre(pixelSetup_.scissor, sa, sb, sc)) return;
+    DrawTriangleOfArea(pixelSetup_, sa, sb, sc, area2);
 }
 
 bool Device::DrawPair(uint32_t i0, uint32_t i1, uint32_t i2, uint32_t j0, uint32_t j1, uint32_t j2) {

@@ -120,23 +120,18 @@ void SetupAttributes(const PixelSetup& pixel, const ScreenVertex& a, const Scree
 void DrawTriangle(const PixelSetup& pixel, const ScreenVertex& a, const ScreenVertex& b,
                   const ScreenVertex& c) {
     const int64_t area2 = Area2(a, b, c);
-    if (area2 == 0) return;
+    if (area2 == 0 || !BoxHoldsPixelCentre(pixel.scissor, a, b, c)) return;
+    DrawTriangleOfArea(pixel, a, b, c, area2);
+}
+
+void DrawTriangleOfArea(const PixelSetup& pixel, const ScreenVertex& a, const ScreenVertex& b,
+                        const ScreenVertex& c, int64_t area2) {
     const ScreenVertex* v1 = &b;
     const ScreenVertex* v2 = &c;
     if (area2 < 0) std::swap(v1, v2);  // the walk wants clockwise
 
     const int32_t xs[3] = {a.x, v1->x, v2->x};
     const int32_t ys[3] = {a.y, v1->y, v2->y};
-    // No pixel centre in the bounding box, as for most slivers of edge-on faces: nothing
-    // to walk.
-    const PixelRect& clip = pixel.scissor;
-    const int firstColumn =
-        std::max(clip.left, (std::min({xs[0], xs[1], xs[2]}) + kSubPixelScale - 1) >> kSubPixelBits);
-    const int lastColumn = std::min(clip.right - 1, std::max({xs[0], xs[1], xs[2]}) >> kSubPixelBits);
-    const int firstRow =
-        std::max(clip.top, (std::min({ys[0], ys[1], ys[2]}) + kSubPixelScale - 1) >> kSubPixelBits);
-    const int lastRow = std::min(clip.bottom - 1, std::max({ys[0], ys[1], ys[2]}) >> kSubPixelBits);
-    if (firstColumn > lastColumn || firstRow > lastRow) return;
     TriangleEdges edges;
     if (!SetupEdges(xs, ys, 3, pixel.scissor, &edges)) return;
 

@@ -5,6 +5,7 @@
 
 #include <d3d8.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "d3d8/pipeline.h"
@@ -32,9 +33,27 @@ inline bool KeepsWinding(DWORD cullMode, int64_t area2) {
     return true;
 }
 
+// Whether the bounding box of (a, b, c) holds a pixel centre inside clip. Without one, as
+// for most slivers of edge-on faces, there is nothing to walk.
+inline bool BoxHoldsPixelCentre(const PixelRect& clip, const ScreenVertex& a, const ScreenVertex& b,
+                                const ScreenVertex& c) {
+    const int firstColumn =
+        std::max(clip.left, (std::min({a.x, b.x, c.x}) + kSubPixelScale - 1) >> kSubPixelBits);
+    const int lastColumn = std::min(clip.right - 1, std::max({a.x, b.x, c.x}) >> kSubPixelBits);
+    const int firstRow =
+        std::max(clip.top, (std::min({a.y, b.y, c.y}) + kSubPixelScale - 1) >> kSubPixelBits);
+    const int lastRow = std::min(clip.bottom - 1, std::max({a.y, b.y, c.y}) >> kSubPixelBits);
+    return (firstColumn <= lastColumn) & (firstRow <= lastRow);
+}
+
 // Rasterises the triangle (a, b, c) in either winding (culling is the caller's).
 void DrawTriangle(const PixelSetup& pixel, const ScreenVertex& a, const ScreenVertex& b,
                   const ScreenVertex& c);
+
+// The same for a triangle already known to have area2 = Area2(a, b, c), not 0, and a box
+// that BoxHoldsPixelCentre inside the scissor.
+void DrawTriangleOfArea(const PixelSetup& pixel, const ScreenVertex& a, const ScreenVertex& b,
+                        const ScreenVertex& c, int64_t area2);
 
 // Draws the triangles (a, b, c) and (c, b, d), which share the edge from b to c, as one
 // outline when that gives exactly the pixels and values that drawing the two would: both
