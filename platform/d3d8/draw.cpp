@@ -212,12 +212,24 @@ void Device::DrawIndexedTriangles(D3DPRIMITIVETYPE type, const Index* indices, U
         // The common case in one tight loop: the sums cannot wrap, so one unsigned
         // comparison per index checks the range.
         const bool pairs = !anyClipped_ && !pixelSetup_.textureUsed && g_loopSwitches.mergeQuads;
+        const DWORD cullMode = state_.renderStates[D3DRS_CULLMODE];
         for (UINT k = 0; k < count; ++k) {
             const uint32_t i0 = indices[3 * k] + offset;
             const uint32_t i1 = indices[3 * k + 1] + offset;
             const uint32_t i2 = indices[3 * k + 2] + offset;
             if (!((i0 < vertexCount) & (i1 < vertexCount) & (i2 < vertexCount))) continue;
-            if (pairs && k + 1 < count) {
+            if (!pairs) {
+                DrawProcessedTriangle(i0, i1, i2);
+                continue;
+            }
+            // Culled first: a triangle facing away draws nothing and makes no pair (a pair
+            // needs both kept), so half of a closed mesh costs no more than its area.
+            const ScreenVertex& a = screen_[i0];
+            const ScreenVertex& b = screen_[i1];
+            const ScreenVertex& c = screen_[i2];
+            const int64_t area2 = Area2(a, b, c);
+            if (!KeepsWinding(cullMode, area2)) continue;
+            if (k + 1 < count) {
                 const uint32_t j0 = indices[3 * k + 3] + offset;
                 const uint32_t j1 = indices[3 * k + 4] + offset;
                 const uint32_t j2 = indices[3 * k + 5] + offset;
@@ -227,7 +239,8 @@ void Device::DrawIndexedTriangles(D3DPRIMITIVETYPE type, const Index* indices, U
                     continue;
                 }
             }
-            DrawProcessedTriangle(i0, i1, i2);
+            if (BoxHoldsPixelCentre(pixelSetup_.scissor, a, b, c))
+                DrawTriangleOfArea(pixelSetup_, a, b, c, area2);
         }
         return;
     }
