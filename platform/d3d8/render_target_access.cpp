@@ -70,7 +70,7 @@ struct BlendArea {
 // (t + 128 + ((t + 128) >> 8)) >> 8 for every t up to 255 * 255. Zero coverage leaves the
 // pixel as it was, X byte and all (the division gives dst back exactly there); any other
 // coverage writes X as 0, as the plain loop does.
-__attribute__((always_inline)) inline __m128i MixOpaqueFour(__m128i dst, uint32_t four, __m128i src) {
+inline __m128i MixOpaqueFour(__m128i dst, uint32_t four, __m128i src) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i bias = _mm_set1_epi16(128);
     const __m128i full = _mm_set1_epi16(255);
@@ -91,8 +91,7 @@ __attribute__((always_inline)) inline __m128i MixOpaqueFour(__m128i dst, uint32_
 }
 
 // Glyph rows are mostly runs of nothing or of full coverage: those cost one test.
-__attribute__((always_inline)) inline void BlendOpaqueFour(uint32_t* at, uint32_t four, __m128i src,
-                                                           __m128i fill) {
+inline void BlendOpaqueFour(uint32_t* at, uint32_t four, __m128i src, __m128i fill) {
     if (four == 0) return;
     __m128i* to = reinterpret_cast<__m128i*>(at);
     if (four == 0xFFFFFFFFu) {
@@ -103,10 +102,8 @@ __attribute__((always_inline)) inline void BlendOpaqueFour(uint32_t* at, uint32_
 }
 
 // The last one to three pixels of a row go through the same mix, loaded and stored
-// by themselves: nothing past right is read or written. (Inlined into the AVX2 row too,
-// where it is built for that instruction set.)
-__attribute__((always_inline)) inline void BlendOpaqueTail32(uint32_t* pixels, const uint8_t* mask, int px,
-                                                             int right, __m128i src) {
+// by themselves: nothing past right is read or written.
+inline void BlendOpaqueTail32(uint32_t* pixels, const uint8_t* mask, int px, int right, __m128i src) {
     const int rest = right - px;
     if (rest == 0) return;
     uint32_t four = mask[px];
@@ -146,30 +143,52 @@ void BlendOpaqueRows32(const BlendArea& area, uint32_t colour) {
 
 #if defined(STAKKO_BLEND_AVX2)
 // The same blend eight pixels at a time, for processors with AVX2, chosen at run time.
-// Only this function is built for AVX2: the four-pixel helpers it ends a row with are
-// inlined into it, so no out-of-line copy of them needs AVX2, and none of its code runs
-// in legacy SSE encoding with the upper register halves in use (which some processors
-// make many times slower). A byte shuffle puts each pixel's coverage into the
-// sixteen-bit lanes of its channels directly.
-__attribute__((target("avx2"))) void BlendOpaqueRows32Avx2(const BlendArea& area, uint32_t colour) {
-    const uint32_t opaque = colour & 0x00FFFFFFu;
+// Only the functions from here on are built for AVX2 (by attribute, the helper always
+// inlined), and they call nothing built without it: legacy SSE code run with the upper
+// register halves in use, as after a call from here that the compiler made a jump with
+// no vzeroupper, is many times slower on some processors. A byte shuffle puts each
+// pixel's coverage into the sixteen-bit lanes of its channels directly.
+
+// The constants of the eight-pixel mix. Each half of a register is unpacked on its own:
+// the low unpack holds pixels 0, 1 and 4, 5, the high one 2, 3 and 6, 7. The picks give
+// blue, green and red the pixel's coverage (bytes 0 to 7 of the register picked from)
+// and X 255 where coverage is not zero and 0 where it is (bytes 8 to 15): mixed with the
+// colour's X of 0, that writes X as 0 wherever anything is drawn and keeps it exactly
+// elsewhere.
+struct EightPixelMix {
+    __m256i src, fill, pickLow, pickHigh;
+};
+
+// Eight pixels mixed by eight coverage bytes (the low byte the first pixel's).
+__attribute__((target("avx2"), always_inline)) inline __m256i MixOpaqueEight(__m256i dst, uint64_t eight,
+                                                                             const EightPixelMix& k) {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i bias = _mm256_set1_epi16(128);
-    const __m256i full = _mm256_set1_epi16(255);
-    const __m256i divide = _mm256_set1_epi16(257);
-    const __m256i fill = _mm256_set1_epi32(int(opaque));
-    const __m256i src = _mm256_unpacklo_epi8(fill, zero);
-    // Each half of the register is unpacked on its own: the low unpack holds pixels 0, 1
-    // and 4, 5, the high one 2, 3 and 6, 7. Blue, green and red take the pixel's
-    // coverage (bytes 0 to 7 of the picked-from register), X takes 255 where coverage
-    // is not zero and 0 where it is (bytes 8 to 15): mixed with the colour's X of 0,
-    // that writes X as 0 wherever anything is drawn and keeps it exactly elsewhere.
+    const __m128i coverage = _mm_set_epi64x(0, int64_t(eight));
+    const __m128i drawn = _mm_andnot_si128(_mm_cmpeq_epi8(coverage, _mm_setzero_si128()), _mm_set1_epi8(-1));
+    const __m256i cover = _mm256_broadcastsi128_si256(_mm_unpacklo_epi64(coverage, drawn));
+    __m256i result[2];
+    for (int half = 0; half < 2; ++half) {
+        const __m256i d = half ? _mm256_unpackhi_epi8(dst, zero) : _mm256_unpacklo_epi8(dst, zero);
+        const __m256i c = _mm256_shuffle_epi8(cover, half ? k.pickHigh : k.pickLow);
+        const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), c)),
+                                           _mm256_mullo_epi16(k.src, c));
+        // (u + (u >> 8)) >> 8 is (u * 257) >> 16 for every 16-bit u.
+        result[half] =
+            _mm256_mulhi_epu16(_mm256_add_epi16(t, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+    }
+    return _mm256_packus_epi16(result[0], result[1]);
+}
+
+__attribute__((target("avx2"))) void BlendOpaqueRows32Avx2(const BlendArea& area, uint32_t colour) {
     constexpr char z = char(0x80);
-    const __m256i pickLow = _mm256_setr_epi8(0, z, 0, z, 0, z, 8, z, 1, z, 1, z, 1, z, 9, z,  //
-                                             4, z, 4, z, 4, z, 12, z, 5, z, 5, z, 5, z, 13, z);
-    const __m256i pickHigh = _mm256_setr_epi8(2, z, 2, z, 2, z, 10, z, 3, z, 3, z, 3, z, 11, z,  //
-                                              6, z, 6, z, 6, z, 14, z, 7, z, 7, z, 7, z, 15, z);
-    const __m128i src4 = _mm256_castsi256_si128(src), fill4 = _mm256_castsi256_si128(fill);
+    EightPixelMix k;
+    k.fill = _mm256_set1_epi32(int(colour & 0x00FFFFFFu));
+    k.src = _mm256_unpacklo_epi8(k.fill, _mm256_setzero_si256());
+    k.pickLow = _mm256_setr_epi8(0, z, 0, z, 0, z, 8, z, 1, z, 1, z, 1, z, 9, z,  //
+                                 4, z, 4, z, 4, z, 12, z, 5, z, 5, z, 5, z, 13, z);
+    k.pickHigh = _mm256_setr_epi8(2, z, 2, z, 2, z, 10, z, 3, z, 3, z, 3, z, 11, z,  //
+                                  6, z, 6, z, 6, z, 14, z, 7, z, 7, z, 7, z, 15, z);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const int left = area.left, right = area.right;
     for (int row = 0; row < area.rows; ++row) {
         uint32_t* pixels = reinterpret_cast<uint32_t*>(area.pixels + row * area.pitch);
@@ -188,32 +207,42 @@ __attribute__((target("avx2"))) void BlendOpaqueRows32Avx2(const BlendArea& area
             if (eight == 0) continue;
             __m256i* at = reinterpret_cast<__m256i*>(pixels + px);
             if (eight == ~uint64_t(0)) {
-                _mm256_storeu_si256(at, fill);
+                _mm256_storeu_si256(at, k.fill);
                 continue;
             }
-            const __m128i coverage = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask + px));
-            const __m128i drawn =
-                _mm_andnot_si128(_mm_cmpeq_epi8(coverage, _mm_setzero_si128()), _mm_set1_epi8(-1));
-            const __m256i cover = _mm256_broadcastsi128_si256(_mm_unpacklo_epi64(coverage, drawn));
-            const __m256i dst = _mm256_loadu_si256(at);
-            __m256i result[2];
-            for (int half = 0; half < 2; ++half) {
-                const __m256i d = half ? _mm256_unpackhi_epi8(dst, zero) : _mm256_unpacklo_epi8(dst, zero);
-                const __m256i c = _mm256_shuffle_epi8(cover, half ? pickHigh : pickLow);
-                const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(d, _mm256_sub_epi16(full, c)),
-                                                   _mm256_mullo_epi16(src, c));
-                // (u + (u >> 8)) >> 8 is (u * 257) >> 16 for every 16-bit u.
-                result[half] = _mm256_mulhi_epu16(_mm256_add_epi16(t, bias), divide);
-            }
-            _mm256_storeu_si256(at, _mm256_packus_epi16(result[0], result[1]));
+            _mm256_storeu_si256(at, MixOpaqueEight(_mm256_loadu_si256(at), eight, k));
         }
-        if (px + 4 <= right) {
-            uint32_t four;
-            std::memcpy(&four, mask + px, 4);
-            BlendOpaqueFour(pixels + px, four, src4, fill4);
-            px += 4;
+        int rest = right - px;
+        if (rest == 0) continue;
+        // The last one to seven pixels as one group: their coverage read from right - 8
+        // when the row is that wide (byte by byte when not), their pixels through a masked
+        // load and back by plain stores of four, two and one, nothing past right touched.
+        uint64_t eight = 0;
+        if (right - left >= 8) {
+            std::memcpy(&eight, mask + right - 8, 8);
+            eight >>= 8 * (8 - rest);
+        } else {
+            for (int i = 0; i < rest; ++i) eight |= uint64_t(mask[px + i]) << (8 * i);
         }
-        BlendOpaqueTail32(pixels, mask, px, right, src4);
+        if (eight == 0) continue;
+        uint32_t* at = pixels + px;
+        const __m256i inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(rest), lanes);
+        const __m256i mixed =
+            MixOpaqueEight(_mm256_maskload_epi32(reinterpret_cast<const int*>(at), inside), eight, k);
+        __m128i part = _mm256_castsi256_si128(mixed);
+        if (rest >= 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), part);
+            part = _mm256_extracti128_si256(mixed, 1);
+            at += 4;
+            rest -= 4;
+        }
+        if (rest >= 2) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(at), part);
+            part = _mm_srli_si128(part, 8);
+            at += 2;
+            rest -= 2;
+        }
+        if (rest == 1) *at = uint32_t(_mm_cvtsi128_si32(part));
     }
 }
 #endif
