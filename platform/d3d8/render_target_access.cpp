@@ -77,6 +77,11 @@ inline __m128i MixOpaqueFour(__m128i dst, uint32_t four, __m128i src) {
     __m128i cover = _mm_cvtsi32_si128(int(four));
     cover = _mm_unpacklo_epi8(cover, cover);
     cover = _mm_unpacklo_epi16(cover, cover);  // each pixel's coverage in its four bytes
+    // X takes 255 where coverage is not zero and 0 where it is: mixed with the colour's X
+    // of 0, that writes X as 0 wherever anything is drawn and keeps it elsewhere.
+    const __m128i xByte = _mm_set1_epi32(int(0xFF000000u));
+    cover =
+        _mm_or_si128(_mm_andnot_si128(xByte, cover), _mm_andnot_si128(_mm_cmpeq_epi8(cover, zero), xByte));
     __m128i result[2];
     for (int half = 0; half < 2; ++half) {
         const __m128i d = half ? _mm_unpackhi_epi8(dst, zero) : _mm_unpacklo_epi8(dst, zero);
@@ -85,9 +90,7 @@ inline __m128i MixOpaqueFour(__m128i dst, uint32_t four, __m128i src) {
         // (u + (u >> 8)) >> 8 is (u * 257) >> 16 for every 16-bit u.
         result[half] = _mm_mulhi_epu16(_mm_add_epi16(t, bias), _mm_set1_epi16(257));
     }
-    const __m128i mixed = _mm_and_si128(_mm_packus_epi16(result[0], result[1]), _mm_set1_epi32(0x00FFFFFF));
-    const __m128i untouched = _mm_cmpeq_epi32(cover, zero);
-    return _mm_or_si128(_mm_and_si128(untouched, dst), _mm_andnot_si128(untouched, mixed));
+    return _mm_packus_epi16(result[0], result[1]);
 }
 
 // Glyph rows are mostly runs of nothing or of full coverage: those cost one test.
