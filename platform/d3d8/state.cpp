@@ -362,6 +362,8 @@ HRESULT WINAPI Device::GetIndices(IDirect3DIndexBuffer8** indexData, UINT* baseV
 }
 
 HRESULT WINAPI Device::SetVertexShader(DWORD handle) {
+    // Every cell of the board sets the same format again: it was checked when first set.
+    if (handle == state_.fvf && state_.vertexSize != 0) return D3D_OK;
     const int size = VertexSize(handle);
     if (size == 0) return D3DERR_INVALIDCALL;
     if (state_.fvf != handle) {
