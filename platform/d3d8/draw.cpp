@@ -140,6 +140,16 @@ void Device::DrawProcessedTriangle(uint32_t i0, uint32_t i1, uint32_t i2) {
 }
 
 bool Device::DrawPair(uint32_t i0, uint32_t i1, uint32_t i2, uint32_t j0, uint32_t j1, uint32_t j2) {
+    // DrawFlatQuad wants one colour and one depth at all four corners: a first triangle
+    // that varies in itself (as the side faces of the board's cells do, seen at an angle)
+    // is left before looking for the edge it shares.
+    const ScreenVertex& v0 = screen_[i0];
+    const ScreenVertex& v1 = screen_[i1];
+    const ScreenVertex& v2 = screen_[i2];
+    if (!(v0.z == v1.z && v0.z == v2.z && v0.diffuse == v1.diffuse && v0.diffuse == v2.diffuse &&
+          v0.specular == v1.specular && v0.specular == v2.specular)) {
+        return false;
+    }
     // The two halves of a face, as a mesh lists them: an edge of the first triangle that
     // the second runs the other way.
     const uint32_t first[3] = {i0, i1, i2};
