@@ -49,7 +49,8 @@ void SetFailHook(FailHook hook);
 // The switches that hold the device's fast loops against its plain ones. While general
 // spans are forced, every triangle is drawn by the per-pixel loop that the specialised
 // span loops must match; while vector loops are not allowed, the eight-at-a-time loops
-// of pixels and of vertices stay unused even where the processor has AVX2.
+// of pixels, of vertices and of the font's coverage blend stay unused even where the
+// processor has AVX2.
 void ForceGeneralSpans(bool force);
 void AllowVectorLoops(bool allow);
 // While quads are not merged, the two triangles of a face are drawn one after the other,
