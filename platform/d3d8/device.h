@@ -53,6 +53,23 @@ struct DeviceState {
     int vertexSize = 0;  // VertexSize(fvf)
 };
 
+// What a draw's vertex stage made of a range of a vertex buffer, kept by the device so
+// that the next draw of the same range under the same states takes it as it is (the
+// board's cells are drawn every frame from unchanged buffers under an unchanged camera
+// and light, each with its own material). Kept only when no vertex needs clipping, so
+// that the screen vertices are all a draw needs.
+struct ProcessedVertices {
+    uint64_t bufferSerial = 0;  // 0: a free entry
+    bool valid = false;
+    uint64_t generation = 0;  // the device's vertex states (Device::vertexGeneration_)
+    uint32_t version = 0;     // the buffer's count of writable locks
+    uint32_t first = 0;
+    uint32_t count = 0;
+    uint32_t stride = 0;
+    D3DMATERIAL8 material{};
+    std::vector<ScreenVertex> screen;
+};
+
 class Device final : public Counted<IDirect3DDevice8> {
 public:
     // Creates a device drawing into a back buffer of width by height; the window is
@@ -107,6 +124,8 @@ public:
     HWND window() const { return window_; }
     void Attach(DeviceLink* link);
     void Detach(DeviceLink* link);
+    // Drops what the device kept of a vertex buffer that is going away.
+    void ForgetProcessed(uint64_t bufferSerial, uint32_t slot);
 
 private:
     Device(Direct3D* direct3D, HWND window, const D3DPRESENT_PARAMETERS& parameters);
@@ -133,8 +152,10 @@ private:
     void PrepareLayout();
     void PrepareMaterial();
     void PreparePixelSetup();
+    // The device's entry for the buffer, found through the buffer's hint or made anew.
+    ProcessedVertices& KeptFor(VertexBuffer& buffer);
     // Validates the draw's buffers and states; processes vertices [first, first+count)
-    // of the stream, or takes what the buffer kept of them. The vertex stage's set-up is
+    // of the stream, or takes what the device kept of them. The vertex stage's set-up is
     // brought up to date only when vertices are processed. False when the draw cannot be
     // made.
     bool PrepareDraw(UINT firstVertex, UINT vertexCount);
@@ -161,15 +182,20 @@ private:
     // Scratch of the last draw, kept to spare an allocation per draw.
     std::vector<ClipVertex> clipVertices_;
     std::vector<ScreenVertex> screenVertices_;
-    // The draw's screen vertices (the scratch, or what the buffer kept), and whether any
+    // The draw's screen vertices (the scratch, or what was kept), and whether any
     // of its vertices needs clipping (then clipVertices_ holds them all).
     const ScreenVertex* screen_ = nullptr;
     bool anyClipped_ = false;
     // Names the states the vertex stage depends on but the material: a new value at every
-    // change, drawn from one count for all devices, so that what a buffer kept under one
-    // device's states (ProcessedVertices) never serves another device, even one made
-    // later at the same address.
+    // change.
     uint64_t vertexGeneration_ = 0;
+    // What the vertex stage made of each buffer, in the entries the buffers' hints name;
+    // entries of buffers that went away are reused. A buffer of another device drawn here
+    // leaves its entry until this device goes, and past kMaxProcessed entries they all
+    // start again.
+    static constexpr size_t kMaxProcessed = 4096;
+    std::vector<ProcessedVertices> processed_;
+    std::vector<uint32_t> freeProcessed_;
     std::vector<uint32_t> presentPixels_;  // 16-bit targets widened for Present
     DeviceLink* links_ = nullptr;
 };

@@ -47,6 +47,29 @@ inline void TriangleCorners(D3DPRIMITIVETYPE type, UINT k, UINT corners[3]) {
 
 }  // namespace
 
+ProcessedVertices& Device::KeptFor(VertexBuffer& buffer) {
+    uint32_t& slot = buffer.processedSlot();
+    if (slot < processed_.size() && processed_[slot].bufferSerial == buffer.serial()) return processed_[slot];
+    if (!freeProcessed_.empty()) {
+        slot = freeProcessed_.back();
+        freeProcessed_.pop_back();
+    } else {
+        if (processed_.size() >= kMaxProcessed) processed_.clear();
+        slot = static_cast<uint32_t>(processed_.size());
+        processed_.emplace_back();
+    }
+    ProcessedVertices& entry = processed_[slot];
+    entry = ProcessedVertices();
+    entry.bufferSerial = buffer.serial();
+    return entry;
+}
+
+void Device::ForgetProcessed(uint64_t bufferSerial, uint32_t slot) {
+    if (slot >= processed_.size() || processed_[slot].bufferSerial != bufferSerial) return;
+    processed_[slot] = ProcessedVertices();
+    freeProcessed_.push_back(slot);
+}
+
 bool Device::PrepareDraw(UINT firstVertex, UINT vertexCount) {
     if (!inScene_ || state_.stream == nullptr || vertexCount == 0) return false;
     const int size = state_.vertexSize;
@@ -60,7 +83,7 @@ bool Device::PrepareDraw(UINT firstVertex, UINT vertexCount) {
     if (!pixelSetup_.drawable) return false;
 
     VertexBuffer& buffer = *state_.stream;
-    ProcessedVertices& kept = buffer.processed();
+    ProcessedVertices& kept = KeptFor(buffer);
     if (kept.valid && kept.generation == vertexGeneration_ && kept.version == buffer.version() &&
         kept.first == firstVertex && kept.count == vertexCount && kept.stride == stride &&
         std::memcmp(&kept.material, &state_.material, sizeof(D3DMATERIAL8)) == 0) {

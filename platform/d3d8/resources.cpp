@@ -42,8 +42,21 @@ bool LockRange(UINT length, UINT offset, UINT size, UINT* lockedSize) {
 
 }  // namespace
 
+namespace {
+uint64_t g_vertexBufferSerials = 0;
+}
+
 VertexBuffer::VertexBuffer(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
-    : Resource(device, D3DRTYPE_VERTEXBUFFER), length_(length), usage_(usage), fvf_(fvf), pool_(pool) {}
+    : Resource(device, D3DRTYPE_VERTEXBUFFER),
+      serial_(++g_vertexBufferSerials),
+      length_(length),
+      usage_(usage),
+      fvf_(fvf),
+      pool_(pool) {}
+
+VertexBuffer::~VertexBuffer() {
+    if (Device* owner = device()) owner->ForgetProcessed(serial_, processedSlot_);
+}
 
 VertexBuffer* VertexBuffer::Create(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool) {
     VertexBuffer* buffer = new (std::nothrow) VertexBuffer(device, length, usage, fvf, pool);

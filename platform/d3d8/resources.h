@@ -50,23 +50,6 @@ private:
     D3DRESOURCETYPE type_;
 };
 
-// What a draw's vertex stage made of a range of a vertex buffer, kept with the buffer so
-// that the next draw of the same range under the same states takes it as it is (the
-// board's cells are drawn every frame from unchanged buffers under an unchanged camera
-// and light, each with its own material). Kept only when no vertex needs clipping, so
-// that the screen vertices are all a draw needs. One entry: a buffer drawn by turns on
-// two devices is processed again at each turn.
-struct ProcessedVertices {
-    bool valid = false;
-    uint64_t generation = 0;  // the drawing device's vertex states (Device::vertexGeneration_)
-    uint32_t version = 0;     // the buffer's count of writable locks
-    uint32_t first = 0;
-    uint32_t count = 0;
-    uint32_t stride = 0;
-    D3DMATERIAL8 material{};
-    std::vector<ScreenVertex> screen;
-};
-
 class VertexBuffer final : public Resource<IDirect3DVertexBuffer8> {
 public:
     // Null when the memory cannot be had.
@@ -79,13 +62,20 @@ public:
     UINT length() const { return length_; }
     // Counts the locks that could write: what was processed from an older version is stale.
     uint32_t version() const { return version_; }
-    // What the last draw of this buffer kept (read and written by the device).
-    ProcessedVertices& processed() { return processed_; }
+    // Unique in the process, never reused by a later buffer at the same address: the key
+    // under which a device keeps what it processed of this buffer.
+    uint64_t serial() const { return serial_; }
+    // Where the device that drew this buffer last keeps what it processed of it: only a
+    // hint, which the device checks against the serial, so that a stale one (another
+    // device's, or a device's that is gone) costs a new entry and never a wrong one.
+    uint32_t& processedSlot() { return processedSlot_; }
 
 private:
     VertexBuffer(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
+    ~VertexBuffer() override;
     uint32_t version_ = 0;
-    ProcessedVertices processed_;
+    uint64_t serial_;
+    uint32_t processedSlot_ = UINT32_MAX;
     AlignedStorage bytes_;
     UINT length_;
     DWORD usage_;

@@ -711,6 +711,67 @@ TEST_F(Pipeline, KeptVerticesNeverServeANewDevice) {
     buffer->Release();
 }
 
+// A buffer drawn by two devices: each keeps its own entry for it, and the buffer's hint
+// of where its entry is, last set by the other device, must not make this one take the
+// entry of another buffer drawn the same way.
+TEST_F(Pipeline, KeptVerticesAreTheBuffersOwnOnEachDevice) {
+    ASSERT_NE(Make(4, 4), nullptr);
+    HWND otherWindow = d3d8test::MakeWindow(4, 4);
+    D3DPRESENT_PARAMETERS parameters{};
+    parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
+    parameters.SwapEffect = D3DSWAPEFFECT_COPY;
+    parameters.Windowed = TRUE;
+    parameters.EnableAutoDepthStencil = TRUE;
+    parameters.AutoDepthStencilFormat = D3DFMT_D32;
+    IDirect3DDevice8* other = nullptr;
+    ASSERT_EQ(direct3D_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, otherWindow,
+                                      D3DCREATE_SOFTWARE_VERTEXPROCESSING, &parameters, &other),
+              D3D_OK);
+    auto makeBuffer = [&](IDirect3DDevice8* device, float left) {
+        const std::vector<ColouredVertex> quad = Quad(left, 0, left + 2, 4, 0.5f, 0xFFFF0000);
+        IDirect3DVertexBuffer8* buffer = nullptr;
+        EXPECT_EQ(device->CreateVertexBuffer(static_cast<UINT>(quad.size() * sizeof(ColouredVertex)), 0,
+                                             d3d8test::kColouredFvf, D3DPOOL_DEFAULT, &buffer),
+                  D3D_OK);
+        BYTE* data = nullptr;
+        buffer->Lock(0, 0, &data, 0);
+        std::memcpy(data, quad.data(), quad.size() * sizeof(ColouredVertex));
+        buffer->Unlock();
+        return buffer;
+    };
+    auto draw = [&](IDirect3DDevice8* device, IDirect3DVertexBuffer8* buffer) {
+        device->SetRenderState(D3DRS_LIGHTING, FALSE);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        device->BeginScene();
+        device->SetStreamSource(0, buffer, sizeof(ColouredVertex));
+        device->SetVertexShader(d3d8test::kColouredFvf);
+        EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2), D3D_OK);
+        device->EndScene();
+        device->SetStreamSource(0, nullptr, 0);
+        d3d8::RenderTarget& target = dynamic_cast<d3d8::Device*>(device)->target();
+        target.ResolveAll();
+        std::string picture;
+        for (int y = 0; y < target.height; ++y) {
+            for (int x = 0; x < target.width; ++x) {
+                picture += reinterpret_cast<const uint32_t*>(target.ColourRow(y))[x] == 0xFF0000 ? 'R' : '.';
+            }
+            picture += '\n';
+        }
+        return picture;
+    };
+    IDirect3DVertexBuffer8* left = makeBuffer(device_, 0);
+    IDirect3DVertexBuffer8* right = makeBuffer(other, 2);
+    EXPECT_EQ(draw(device_, left), Rows({"RR..", "RR..", "RR..", "RR.."}));
+    EXPECT_EQ(draw(other, right), Rows({"..RR", "..RR", "..RR", "..RR"}));
+    EXPECT_EQ(draw(other, left), Rows({"RR..", "RR..", "RR..", "RR.."}));
+    EXPECT_EQ(draw(device_, left), Rows({"RR..", "RR..", "RR..", "RR.."}));
+    EXPECT_EQ(draw(other, right), Rows({"..RR", "..RR", "..RR", "..RR"}));
+    left->Release();
+    right->Release();
+    other->Release();
+    DestroyWindow(otherWindow);
+}
+
 TEST_F(Pipeline, PresentShowsTheBackBufferAndStretchesToTheWindow) {
     MakeUnlit();
     DrawColoured(Quad(0, 0, 2, 2, 0.5f, 0xFFFF0000));
