@@ -70,17 +70,27 @@ protected:
         return DrawVertices(kColouredFvf, vertices, type);
     }
     HRESULT DrawLit(const std::vector<LitVertex>& vertices) { return DrawVertices(kLitFvf, vertices); }
-    // Any vertex record of the given format, through a vertex buffer of its own.
+    // A vertex buffer of device (device_ when null) holding these records of the given
+    // format; null when it cannot be made.
     template <class Vertex>
-    HRESULT DrawVertices(DWORD fvf, const std::vector<Vertex>& vertices,
-                         D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST) {
+    IDirect3DVertexBuffer8* FilledVertexBuffer(DWORD fvf, const std::vector<Vertex>& vertices,
+                                               IDirect3DDevice8* device = nullptr) {
+        if (device == nullptr) device = device_;
         IDirect3DVertexBuffer8* buffer = nullptr;
         const UINT bytes = static_cast<UINT>(vertices.size() * sizeof(Vertex));
-        if (FAILED(device_->CreateVertexBuffer(bytes, 0, fvf, D3DPOOL_DEFAULT, &buffer))) return E_FAIL;
+        if (FAILED(device->CreateVertexBuffer(bytes, 0, fvf, D3DPOOL_DEFAULT, &buffer))) return nullptr;
         BYTE* data = nullptr;
         buffer->Lock(0, 0, &data, 0);
         std::memcpy(data, vertices.data(), bytes);
         buffer->Unlock();
+        return buffer;
+    }
+    // Any vertex record of the given format, through a vertex buffer of its own.
+    template <class Vertex>
+    HRESULT DrawVertices(DWORD fvf, const std::vector<Vertex>& vertices,
+                         D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST) {
+        IDirect3DVertexBuffer8* buffer = FilledVertexBuffer(fvf, vertices);
+        if (buffer == nullptr) return E_FAIL;
         device_->SetStreamSource(0, buffer, sizeof(Vertex));
         device_->SetVertexShader(fvf);
         const UINT count = type == D3DPT_TRIANGLELIST ? static_cast<UINT>(vertices.size() / 3)

@@ -127,14 +127,9 @@ TEST_F(Pipeline, IndicesNameVerticesFromTheBaseAndStayInTheirRange) {
     const DWORD w = 0xFFFFFFFF, r = 0xFFFF0000;
     const std::vector<ColouredVertex> vertices = {At(2, 2, 0.5f, r), At(0, 0, 0.5f, w), At(2, 0, 0.5f, w),
                                                   At(2, 4, 0.5f, w), At(0, 4, 0.5f, w)};
-    IDirect3DVertexBuffer8* buffer = nullptr;
-    ASSERT_EQ(device_->CreateVertexBuffer(static_cast<UINT>(vertices.size() * sizeof(ColouredVertex)), 0,
-                                          d3d8test::kColouredFvf, D3DPOOL_DEFAULT, &buffer),
-              D3D_OK);
+    IDirect3DVertexBuffer8* buffer = FilledVertexBuffer(d3d8test::kColouredFvf, vertices);
+    ASSERT_NE(buffer, nullptr);
     BYTE* data = nullptr;
-    buffer->Lock(0, 0, &data, 0);
-    std::memcpy(data, vertices.data(), vertices.size() * sizeof(ColouredVertex));
-    buffer->Unlock();
     IDirect3DIndexBuffer8* indices = nullptr;
     ASSERT_EQ(device_->CreateIndexBuffer(9 * sizeof(WORD), 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices),
               D3D_OK);
@@ -728,16 +723,8 @@ TEST_F(Pipeline, KeptVerticesAreTheBuffersOwnOnEachDevice) {
                                       D3DCREATE_SOFTWARE_VERTEXPROCESSING, &parameters, &other),
               D3D_OK);
     auto makeBuffer = [&](IDirect3DDevice8* device, float left) {
-        const std::vector<ColouredVertex> quad = Quad(left, 0, left + 2, 4, 0.5f, 0xFFFF0000);
-        IDirect3DVertexBuffer8* buffer = nullptr;
-        EXPECT_EQ(device->CreateVertexBuffer(static_cast<UINT>(quad.size() * sizeof(ColouredVertex)), 0,
-                                             d3d8test::kColouredFvf, D3DPOOL_DEFAULT, &buffer),
-                  D3D_OK);
-        BYTE* data = nullptr;
-        buffer->Lock(0, 0, &data, 0);
-        std::memcpy(data, quad.data(), quad.size() * sizeof(ColouredVertex));
-        buffer->Unlock();
-        return buffer;
+        return FilledVertexBuffer(d3d8test::kColouredFvf, Quad(left, 0, left + 2, 4, 0.5f, 0xFFFF0000),
+                                  device);
     };
     auto draw = [&](IDirect3DDevice8* device, IDirect3DVertexBuffer8* buffer) {
         device->SetRenderState(D3DRS_LIGHTING, FALSE);
@@ -761,6 +748,7 @@ TEST_F(Pipeline, KeptVerticesAreTheBuffersOwnOnEachDevice) {
     };
     IDirect3DVertexBuffer8* left = makeBuffer(device_, 0);
     IDirect3DVertexBuffer8* right = makeBuffer(other, 2);
+    ASSERT_TRUE(left && right);
     EXPECT_EQ(draw(device_, left), Rows({"RR..", "RR..", "RR..", "RR.."}));
     EXPECT_EQ(draw(other, right), Rows({"..RR", "..RR", "..RR", "..RR"}));
     EXPECT_EQ(draw(other, left), Rows({"RR..", "RR..", "RR..", "RR.."}));

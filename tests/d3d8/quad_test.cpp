@@ -49,18 +49,16 @@ protected:
         device_->SetRenderState(D3DRS_LIGHTING, FALSE);
         device_->SetRenderState(D3DRS_CULLMODE, scene.cull);
         device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030, 0.75f, 0);
-        IDirect3DVertexBuffer8* vertices = nullptr;
+        IDirect3DVertexBuffer8* vertices = FilledVertexBuffer(kColouredFvf, scene.vertices);
         IDirect3DIndexBuffer8* indices = nullptr;
-        const UINT vertexBytes = static_cast<UINT>(scene.vertices.size() * sizeof(ColouredVertex));
         const UINT indexBytes = static_cast<UINT>(scene.indices.size() * sizeof(WORD));
-        EXPECT_EQ(device_->CreateVertexBuffer(vertexBytes, 0, kColouredFvf, D3DPOOL_DEFAULT, &vertices),
-                  D3D_OK);
         EXPECT_EQ(device_->CreateIndexBuffer(indexBytes, 0, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &indices),
                   D3D_OK);
+        if (vertices == nullptr || indices == nullptr) {
+            ADD_FAILURE() << "no buffers";
+            return drawn;
+        }
         BYTE* data = nullptr;
-        vertices->Lock(0, 0, &data, 0);
-        std::memcpy(data, scene.vertices.data(), vertexBytes);
-        vertices->Unlock();
         indices->Lock(0, 0, &data, 0);
         std::memcpy(data, scene.indices.data(), indexBytes);
         indices->Unlock();
