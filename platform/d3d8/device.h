@@ -161,9 +161,9 @@ private:
     bool PrepareDraw(UINT firstVertex, UINT vertexCount);
     // Draws one triangle of processed vertices (indices relative to the processed range).
     void DrawProcessedTriangle(uint32_t i0, uint32_t i1, uint32_t i2);
-    // Draws triangles i and j as one outline when DrawFlatQuad can; false (nothing drawn)
-    // otherwise.
-    bool DrawPair(uint32_t i0, uint32_t i1, uint32_t i2, uint32_t j0, uint32_t j1, uint32_t j2);
+    // Draws triangles i (kept, with Area2 area) and j as one outline when
+    // DrawFlatQuad can; false (nothing drawn) otherwise.
+    bool DrawPair(uint32_t i0, uint32_t i1, uint32_t i2, int64_t area, uint32_t j0, uint32_t j1, uint32_t j2);
     void DrawClipped(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, uint32_t planes);
     template <class Index>
     void DrawIndexedTriangles(D3DPRIMITIVETYPE type, const Index* indices, UINT count, UINT firstVertex,

@@ -162,10 +162,11 @@ void Device::DrawProcessedTriangle(uint32_t i0, uint32_t i1, uint32_t i2) {
     DrawTriangleOfArea(pixelSetup_, sa, sb, sc, area2);
 }
 
-bool Device::DrawPair(uint32_t i0, uint32_t i1, uint32_t i2, uint32_t j0, uint32_t j1, uint32_t j2) {
+bool Device::DrawPair(uint32_t i0, uint32_t i1, uint32_t i2, int64_t area, uint32_t j0, uint32_t j1,
+                      uint32_t j2) {
     // DrawFlatQuad wants one colour and one depth at all four corners: a first triangle
     // that varies in itself (as the side faces of the board's cells do, seen at an angle)
-    // is left before looking for the edge it shares.
+    // is left before looking for the edge it shares. Its area is the same in any rotation.
     const ScreenVertex& v0 = screen_[i0];
     const ScreenVertex& v1 = screen_[i1];
     const ScreenVertex& v2 = screen_[i2];
@@ -185,8 +186,7 @@ bool Device::DrawPair(uint32_t i0, uint32_t i1, uint32_t i2, uint32_t j0, uint32
             if (second[s] == c && second[(s + 1) % 3] == b) {
                 const uint32_t d = second[(s + 2) % 3];
                 if (d == a || d == b || d == c) return false;
-                if (!DrawFlatQuad(pixelSetup_, state_.renderStates[D3DRS_CULLMODE], screen_[a], screen_[b],
-                                  screen_[c], screen_[d])) {
+                if (!DrawFlatQuad(pixelSetup_, screen_[a], screen_[b], screen_[c], area, screen_[d])) {
                     return false;
                 }
                 ++g_loopSwitches.mergedQuads;
@@ -267,7 +267,7 @@ void Device::DrawIndexedTriangles(D3DPRIMITIVETYPE type, const Index* indices, U
                 const uint32_t j1 = indices[3 * k + 4] + offset;
                 const uint32_t j2 = indices[3 * k + 5] + offset;
                 if ((j0 < vertexCount) & (j1 < vertexCount) & (j2 < vertexCount) &&
-                    DrawPair(i0, i1, i2, j0, j1, j2)) {
+                    DrawPair(i0, i1, i2, area2, j0, j1, j2)) {
                     ++k;
                     continue;
                 }

@@ -140,21 +140,16 @@ void DrawTriangleOfArea(const PixelSetup& pixel, const ScreenVertex& a, const Sc
     ChooseTriangleRoutine(pixel, triangle)(pixel, triangle, edges);
 }
 
-bool DrawFlatQuad(const PixelSetup& pixel, DWORD cullMode, const ScreenVertex& a, const ScreenVertex& b,
-                  const ScreenVertex& c, const ScreenVertex& d) {
+bool DrawFlatQuad(const PixelSetup& pixel, const ScreenVertex& a, const ScreenVertex& b,
+                  const ScreenVertex& c, int64_t area1, const ScreenVertex& d) {
     // Every pixel of the two triangles takes the same values whichever triangle it is
     // in: no texture, one colour, and one depth. (A depth of zero is left to the
     // triangles: each adds its zero gradients to it, which can turn -0 into +0.)
     if (pixel.textureUsed) return false;
-    if (!(a.diffuse == b.diffuse && a.diffuse == c.diffuse && a.diffuse == d.diffuse)) return false;
-    if (!(a.specular == b.specular && a.specular == c.specular && a.specular == d.specular)) return false;
-    if (!(a.z == b.z && a.z == c.z && a.z == d.z) || a.z == 0.0f) return false;
-    // Both kept, with the same winding: a fold would make the two overlap.
-    const int64_t area1 = Area2(a, b, c);
+    if (d.diffuse != a.diffuse || d.specular != a.specular || d.z != a.z || a.z == 0.0f) return false;
+    // The same winding as the first, so kept as it is: a fold would make the two overlap.
     const int64_t area2 = Area2(c, b, d);
-    if (!KeepsWinding(cullMode, area1) || !KeepsWinding(cullMode, area2) || (area1 > 0) != (area2 > 0)) {
-        return false;
-    }
+    if (area2 == 0 || (area1 > 0) != (area2 > 0)) return false;
     // The outline a, b, d, c, turned clockwise; convex with no straight corner, so that
     // its edges bound exactly the pixels the two triangles cover (their shared edge gives
     // each of its pixels to one of them, and lies inside the outline).

@@ -56,11 +56,12 @@ void DrawTriangleOfArea(const PixelSetup& pixel, const ScreenVertex& a, const Sc
                         const ScreenVertex& c, int64_t area2);
 
 // Draws the triangles (a, b, c) and (c, b, d), which share the edge from b to c, as one
-// outline when that gives exactly the pixels and values that drawing the two would: both
-// kept by cullMode with the same winding, a convex outline, and nothing that varies over
-// them. False (nothing drawn) otherwise, for the caller to draw the two.
-bool DrawFlatQuad(const PixelSetup& pixel, DWORD cullMode, const ScreenVertex& a, const ScreenVertex& b,
-                  const ScreenVertex& c, const ScreenVertex& d);
+// outline when that gives exactly the pixels and values that drawing the two would: the
+// same winding, a convex outline, and nothing that varies over them. The caller has found
+// (a, b, c) kept by the cull mode, with area1 = Area2(a, b, c), and of one colour and one
+// depth. False (nothing drawn) otherwise, for the caller to draw the two.
+bool DrawFlatQuad(const PixelSetup& pixel, const ScreenVertex& a, const ScreenVertex& b,
+                  const ScreenVertex& c, int64_t area1, const ScreenVertex& d);
 
 // Fills the attribute planes of the clockwise triangle (a, b, c).
 void SetupAttributes(const PixelSetup& pixel, const ScreenVertex& a, const ScreenVertex& b,
