@@ -18,12 +18,8 @@ start_xvfb
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 wm_pid=$!
 trap 'kill "$wm_pid" 2>/dev/null || true; session_cleanup' EXIT
-for _ in $(seq 100); do
-  wmctrl -m 2>/dev/null | grep -q '^Name: Openbox' && break
-  kill -0 "$wm_pid" 2>/dev/null || fail "openbox did not start: $(cat "$work/openbox.log")"
-  sleep 0.1
-done
-wmctrl -m 2>/dev/null | grep -q '^Name: Openbox' || fail "openbox did not take the screen"
+openbox_manages() { wmctrl -m 2>/dev/null | grep -q '^Name: Openbox'; }
+await_server openbox "$wm_pid" "$work/openbox.log" openbox_manages || fail "openbox did not take the screen"
 
 cp "$source_dir/assets/bluewindow.bmp" "$work/run/"
 start_program env --default-signal=TERM

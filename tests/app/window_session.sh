@@ -41,6 +41,20 @@ trap session_cleanup EXIT
 # The program's working folder; stdout and stderr are kept beside what it writes.
 mkdir "$work/run"
 
+# await_server NAME PID LOG COMMAND...: runs COMMAND every 0.1 s, for up to 10 s, until it
+# succeeds (0) or gives up (1); fails the test, with the server's LOG, if the server PID
+# dies first.
+await_server() {
+  local name=$1 pid=$2 log=$3
+  shift 3
+  for _ in $(seq 100); do
+    "$@" && return 0
+    kill -0 "$pid" 2>/dev/null || fail "$name did not start: $(cat "$log")"
+    sleep 0.1
+  done
+  return 1
+}
+
 # start_xvfb [WxH [DEPTH]]: the screen is 1024x768 at 24 bits a pixel unless told.
 start_xvfb() {
   local screen=${1:-1024x768} depth=${2:-24}
@@ -51,12 +65,7 @@ start_xvfb() {
   # -noreset: what a test puts on the server (the resources) outlives its own connection.
   Xvfb -displayfd 3 -screen 0 "${screen}x${depth}" -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
-  for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-    sleep 0.1
-  done
-  [ -s "$work/display" ] || fail "Xvfb gave no display number"
+  await_server Xvfb "$xvfb_pid" "$work/xvfb.log" test -s "$work/display" || fail "Xvfb gave no display number"
   export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
   unset WAYLAND_DISPLAY SDL_VIDEODRIVER
   xdotool getdisplaygeometry >/dev/null 2>&1 || fail "cannot talk to the X server on $DISPLAY"
@@ -77,12 +86,8 @@ start_weston() {
   weston --backend=x11-backend.so --use-pixman --socket=stakko-test "${size[@]}" \
     >"$work/weston.log" 2>&1 &
   weston_pid=$!
-  for _ in $(seq 100); do
-    [ -S "$XDG_RUNTIME_DIR/stakko-test" ] && break
-    kill -0 "$weston_pid" 2>/dev/null || fail "weston did not start: $(cat "$work/weston.log")"
-    sleep 0.1
-  done
-  [ -S "$XDG_RUNTIME_DIR/stakko-test" ] || fail "weston made no socket"
+  await_server weston "$weston_pid" "$work/weston.log" test -S "$XDG_RUNTIME_DIR/stakko-test" ||
+    fail "weston made no socket"
   # Its output drawn once: the desktop's background and panel.
   sleep 1
   export WAYLAND_DISPLAY=stakko-test SDL_VIDEODRIVER=wayland
