@@ -3,7 +3,8 @@
 #   make test   installs what is missing, builds, and runs every test
 #   make build  builds only;  make clean  removes build/ and run/
 #   make test-sanitize   the test suite built with AddressSanitizer and UBSan (build-sanitize/)
-#   make bench           the benchmarks; the table on stdout, JSON in build/bench.json
+#   make bench           the benchmarks, each 5 times: mean, median and spread on stdout,
+#                        every run in build/bench.json
 #   make fuzz            the image fuzzer for FUZZ_SECONDS (default 60), with clang (build-fuzz/)
 #   make package         the Debian package, build/stakko_<version>_amd64.deb (CPack)
 #   make windows         the Windows program, build-windows/stakko.exe (mingw-w64)
@@ -55,7 +56,8 @@ bench:
 	@scripts/install-deps.sh
 	cmake -S . -B $(BUILD_DIR) -DSTAKKO_TESTS=ON
 	cmake --build $(BUILD_DIR) --parallel $(JOBS) --target stakko_bench
-	$(BUILD_DIR)/stakko_bench --benchmark_out=$(CURDIR)/$(BUILD_DIR)/bench.json --benchmark_out_format=json
+	$(BUILD_DIR)/stakko_bench --benchmark_repetitions=5 --benchmark_display_aggregates_only=true \
+	  --benchmark_out=$(CURDIR)/$(BUILD_DIR)/bench.json --benchmark_out_format=json
 
 FUZZ_SECONDS ?= 60
 fuzz:
