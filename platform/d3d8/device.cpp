@@ -171,9 +171,9 @@ HRESULT WINAPI Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3D
         r.top = std::max(r.top, area.top);
         r.right = std::min(r.right, area.right);
         r.bottom = std::min(r.bottom, area.bottom);
+        rt.ResolveRows(r.top, r.bottom);
+        if (r.left >= r.right) return;
         for (int y = r.top; y < r.bottom; ++y) {
-            if (rt.RowPending(y)) rt.ResolveRow(y);
-            if (r.left >= r.right) continue;
             if (clearColour) {
                 uint8_t* row = rt.ColourRow(y);
                 if (rt.bytesPerPixel == 4) {

@@ -136,7 +136,7 @@ uint32_t CombineStage(const PixelSetup& p, uint32_t diffuse, uint32_t specular, 
 
 void GeneralSpan(const PixelSetup& p, const TriangleSetup& t, int y, int xBegin, int xEnd) {
     RenderTarget& rt = *p.target;
-    if (rt.RowPending(y)) rt.ResolveRow(y);
+    rt.ResolveRows(y, y + 1);
     const float fy = static_cast<float>(y) - t.y0;
     const float zBase = RowBase(t.z, fy);
     float diffuseBase[4] = {0, 0, 0, 0};

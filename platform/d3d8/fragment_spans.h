@@ -171,30 +171,19 @@ void Walk(const PixelSetup& pixelIn, const TriangleSetup& triangleIn, TriangleEd
 }
 
 // Runs loop(from, to, fresh) over [xBegin, xEnd), split where the span meets the row's
-// pending clear. A span that would split the pending interval resolves the row instead.
+// pending clear: fresh for the part the target hands over as still cleared.
 template <class Loop>
 SPAN_INLINE void RunSpan(const SpanTarget& target, int y, int xBegin, int xEnd, Loop&& loop) {
-    if (!target.RowPending(y)) {
-        loop(xBegin, xEnd, false);
-        return;
+    if (target.RowPending(y)) {
+        const RenderTarget::Span fresh = target.rt->ClaimPending(y, xBegin, xEnd);
+        if (fresh.begin < fresh.end) {
+            if (xBegin < fresh.begin) loop(xBegin, fresh.begin, false);
+            loop(fresh.begin, fresh.end, true);
+            if (fresh.end < xEnd) loop(fresh.end, xEnd, false);
+            return;
+        }
     }
-    const int pendingBegin = target.pendingBegin[y];
-    const int pendingEnd = target.pendingEnd[y];
-    if (xEnd <= pendingBegin || xBegin >= pendingEnd) {
-        loop(xBegin, xEnd, false);
-        return;
-    }
-    if (xBegin > pendingBegin && xEnd < pendingEnd) {
-        target.rt->ResolveRow(y);
-        loop(xBegin, xEnd, false);
-        return;
-    }
-    const int freshBegin = xBegin > pendingBegin ? xBegin : pendingBegin;
-    const int freshEnd = xEnd < pendingEnd ? xEnd : pendingEnd;
-    if (xBegin < freshBegin) loop(xBegin, freshBegin, false);
-    loop(freshBegin, freshEnd, true);
-    if (freshEnd < xEnd) loop(freshEnd, xEnd, false);
-    target.rt->ConsumePending(y, freshBegin, freshEnd);
+    loop(xBegin, xEnd, false);
 }
 
 // Calls group(x, whole) for the groups covering [from, to): whole is true for the groups

@@ -285,7 +285,7 @@ void BlendCoverage(IDirect3DDevice8* device, int x, int y, const uint8_t* covera
     bottom = std::min(bottom, y + height);
     if (left >= right || top >= bottom) return;
 
-    if (rt.pendingRows > 0) rt.ResolveRows(top, bottom);
+    rt.ResolveRows(top, bottom);
 
     const uint32_t alpha = colour >> 24;
     const BlendArea area{rt.ColourRow(top),

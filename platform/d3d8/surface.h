@@ -91,11 +91,12 @@ int DepthFormatBits(D3DFORMAT format);
 //
 // A clear of the whole target (colour and depth together) is not written at once: each
 // row keeps an interval [pendingBegin, pendingEnd) of pixels that still hold the cleared
-// values only in pendingColour and pendingDepth. A fast span that meets the interval
-// at one of its ends draws those pixels in one pass against the cleared values (pixels
-// that fail the depth test get them written) and shrinks the interval, so a frame whose
+// values only in pendingColour and pendingDepth. A fast span that meets the interval at
+// one of its ends claims those pixels (ClaimPending) and draws them in one pass against
+// the cleared values (pixels that fail the depth test get them written), so a frame whose
 // backdrop covers every row touches each pixel of both buffers once instead of twice.
-// Anything else that reads or writes pixels calls ResolveRow(s) first.
+// Anything else that reads or writes pixels resolves its rows first (ResolveRows). These
+// two are the only ways the intervals change after DeferClear.
 struct RenderTarget {
     D3DFORMAT format = D3DFMT_UNKNOWN;
     int width = 0;
@@ -128,33 +129,29 @@ struct RenderTarget {
     // 0x00RRGGBB of a stored pixel.
     uint32_t PixelToXrgb(uint32_t pixel) const;
 
-    // Writes the deferred clear of row y, or of rows [first, last), to memory.
-    void ResolveRow(int y);
-    void ResolveRows(int first, int last);
-    void ResolveAll() {
-        if (pendingRows) ResolveRows(0, height);
+    // Writes the deferred clear of rows [first, last) to memory.
+    void ResolveRows(int first, int last) {
+        if (pendingRows > 0) ResolvePendingRows(first, last);
     }
+    void ResolveAll() { ResolveRows(0, height); }
     // Defers a clear of the whole target to colour and depth (stored forms).
     void DeferClear(uint32_t colour, float depth);
-    // Marks [begin, end) of a pending row as written by the caller, who has drawn every
-    // pixel of it, when that range reaches one end of the row's interval; returns false
-    // (and changes nothing) when it would split the interval.
-    bool ConsumePending(int y, int begin, int end) {
-        int32_t& pb = pendingBegin[y];
-        int32_t& pe = pendingEnd[y];
-        if (begin <= pb) {
-            pb = std::max(pb, end);
-        } else if (end >= pe) {
-            pe = std::min(pe, begin);
-        } else {
-            return false;
-        }
-        if (pb >= pe) {
-            pb = pe = 0;
-            --pendingRows;
-        }
-        return true;
-    }
+
+    // Pixels of a row, [begin, end).
+    struct Span {
+        int begin;
+        int end;
+    };
+    // For a caller about to draw every pixel of [xBegin, xEnd) of row y: the part of it
+    // that still holds the deferred clear, which the caller takes over and must draw
+    // against pendingColour and pendingDepth (the row no longer keeps it pending). When
+    // that part would split the row's interval, the row is resolved instead; then, as
+    // when the span misses the interval, the part is empty and memory holds every pixel.
+    Span ClaimPending(int y, int xBegin, int xEnd);
+
+private:
+    void ResolvePendingRows(int first, int last);
+    void ResolveRow(int y);
 };
 
 // Owns the memory of a RenderTarget.
