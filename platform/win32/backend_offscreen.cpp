@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "host/offscreen_host.h"
@@ -14,6 +15,7 @@
 #include "win32/native_window.h"
 #include "win32/pacing.h"
 #include "win32/present.h"
+#include "win32/present_offscreen.h"
 
 namespace win32 {
 
@@ -44,9 +46,16 @@ OffscreenState& TheState() {
     return *state;
 }
 
+void PaceOffscreen() {
+    OffscreenState& state = TheState();
+    if (state.refreshHz > 0) {
+        state.clock.WaitForNextRefresh(state.refreshHz);
+    }
+}
+
 class OffscreenWindow : public NativeWindow {
 public:
-    explicit OffscreenWindow(HWND window) : window_(window) {}
+    explicit OffscreenWindow(HWND window) : window_(window), presenter_(PaceOffscreen) {}
 
     void SetVisible(bool) override {}
 
@@ -56,36 +65,18 @@ public:
         int clientWidth = 0;
         int clientHeight = 0;
         GetClientSize(window_, &clientWidth, &clientHeight);
-        // Every pixel is written below, so a frame of the same size is reused as it is:
-        // no allocation and no clearing per present.
-        frame_.resize(static_cast<size_t>(clientWidth) * clientHeight);
-        // Nearest-sample stretch, as SDL's scaled blit does on the desktop.
-        for (int y = 0; y < clientHeight; ++y) {
-            const auto* row = reinterpret_cast<const uint32_t*>(
-                reinterpret_cast<const uint8_t*>(pixels) +
-                static_cast<size_t>(static_cast<int64_t>(y) * height / clientHeight) * pitchBytes);
-            uint32_t* __restrict out = &frame_[static_cast<size_t>(y) * clientWidth];
-            if (clientWidth == width) {
-                std::memcpy(out, row, static_cast<size_t>(width) * sizeof(uint32_t));
-            } else {
-                for (int x = 0; x < clientWidth; ++x) {
-                    out[x] = row[static_cast<int64_t>(x) * width / clientWidth];
-                }
-            }
-        }
-        frameWidth_ = clientWidth;
-        frameHeight_ = clientHeight;
+        std::string why;
+        presenter_.Present(Frame{pixels, width, height, pitchBytes}, clientWidth, clientHeight, waitForRefresh,
+                           &why);
         hasFrame_ = true;
         lastAskedToWait_ = waitForRefresh;
-        if (waitForRefresh && state.refreshHz > 0) {
-            state.clock.WaitForNextRefresh(state.refreshHz);
-        }
         int count = ++state.presentCount;
         ++framesShown_;
         if (state.hostHook) {
             // A copy: the hook may replace itself.
             auto hook = state.hostHook;
-            hook(host::Frame{window_, framesShown_, frame_.data(), frameWidth_, frameHeight_});
+            hook(host::Frame{window_, framesShown_, presenter_.Pixels().data(), presenter_.Width(),
+                             presenter_.Height()});
         }
         if (state.presentHook) {
             auto hook = state.presentHook;
@@ -95,9 +86,7 @@ public:
     }
 
     HWND window_;
-    std::vector<uint32_t> frame_;
-    int frameWidth_ = 0;
-    int frameHeight_ = 0;
+    MemoryPresenter presenter_;
     bool hasFrame_ = false;
     bool lastAskedToWait_ = false;
     int framesShown_ = 0;
@@ -186,15 +175,16 @@ bool GetPresentedFrame(HWND window, std::vector<uint32_t>* pixels, int* width, i
     if (pixels != nullptr) {
         // The top byte of a presented pixel is not colour; it is dropped here, on the
         // rare read, so that presenting stays one plain copy a row.
-        pixels->resize(native->frame_.size());
-        std::transform(native->frame_.begin(), native->frame_.end(), pixels->begin(),
+        const std::vector<uint32_t>& frame = native->presenter_.Pixels();
+        pixels->resize(frame.size());
+        std::transform(frame.begin(), frame.end(), pixels->begin(),
                        [](uint32_t pixel) { return pixel & 0x00FFFFFFu; });
     }
     if (width != nullptr) {
-        *width = native->frameWidth_;
+        *width = native->presenter_.Width();
     }
     if (height != nullptr) {
-        *height = native->frameHeight_;
+        *height = native->presenter_.Height();
     }
     return true;
 }

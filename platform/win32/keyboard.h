@@ -1,6 +1,7 @@
 // Virtual keys to the platform's keyboard scan codes (set 1, as in a key message's
-// lParam) and to the characters TranslateMessage makes of them. Internal to
-// platform/win32.
+// lParam) and to the characters TranslateMessage makes of them; and the desktop's names
+// of keys (SDL scancodes, X keysyms) to virtual keys. One table holds them all.
+// Internal to platform/win32.
 #pragma once
 
 #include <windows.h>
@@ -13,6 +14,14 @@ struct KeyInfo {
 };
 
 KeyInfo KeyInfoOf(UINT virtualKey);
+
+// The virtual key of a physical key, by SDL's scancode, as a US layout places it;
+// 0 for a key the table does not know.
+UINT VirtualKeyOfScancode(int sdlScancode);
+
+// The virtual key of what a key produces, by its X keysym (either case of a letter);
+// 0 for a keysym the table does not know.
+UINT VirtualKeyOfKeysym(unsigned long keysym);
 
 // The character a key press types with the given Shift state, or 0 for none.
 char CharacterOf(UINT virtualKey, bool shift);

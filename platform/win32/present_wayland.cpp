@@ -45,7 +45,7 @@ struct ShmBuffer {
     bool busy = false;
 };
 
-class ShmPresenter : public WaylandPresenter {
+class ShmPresenter : public Presenter {
 public:
     ShmPresenter(wl_display* display, wl_surface* surface) : display_(display) {
         queue_ = wl_display_create_queue(display_);
@@ -83,44 +83,45 @@ public:
 
     bool Ready() const { return shm_ != nullptr; }
 
-    bool Present(const uint32_t* pixels, int width, int height, int pitchBytes, int windowWidth,
-                 int windowHeight, bool waitForRefresh, std::string* why) override {
-        why->clear();
+    bool Lost() const override { return wl_display_get_error(display_) != 0; }
+
+protected:
+    void PixelSize(int targetWidth, int targetHeight, int* width, int* height) override {
+        // What the compositor said meanwhile: buffers given back, the outputs' scale.
         wl_display_dispatch_queue_pending(display_, queue_);
-        if (waitForRefresh) {
-            if (frame_ != nullptr) {
-                // The compositor's pace; but a window it does not draw (hidden, on no
-                // output) gets no callback, and then two periods are enough of a wait.
-                int64_t deadline = NowMs() + 34;
-                while (frame_ != nullptr && !Lost() && NowMs() < deadline) {
-                    WaitForEvents(static_cast<int>(std::max<int64_t>(deadline - NowMs(), 1)));
-                }
-            } else {
-                // Nothing was sent last time, so no callback is coming: the clock paces.
-                clock_.WaitForNextRefresh(0);
+        *width = targetWidth * Scale();
+        *height = targetHeight * Scale();
+    }
+
+    void WaitForRefresh() override {
+        wl_display_dispatch_queue_pending(display_, queue_);
+        if (frame_ != nullptr) {
+            // The compositor's pace; but a window it does not draw (hidden, on no
+            // output) gets no callback, and then two periods are enough of a wait.
+            int64_t deadline = NowMs() + 34;
+            while (frame_ != nullptr && !Lost() && NowMs() < deadline) {
+                WaitForEvents(static_cast<int>(std::max<int64_t>(deadline - NowMs(), 1)));
             }
+        } else {
+            // Nothing was sent last time, so no callback is coming: the clock paces.
+            clock_.WaitForNextRefresh(0);
         }
-        if (Lost()) {
-            *why = "the compositor's connection is broken";
-            return false;
+    }
+
+    uint32_t* BeginFrame(int width, int height, int* pitchBytes, std::string* why) override {
+        // Both buffers still with the compositor: this frame is dropped, the next sent.
+        current_ = FreeBuffer(width, height, why);
+        if (current_ == nullptr) {
+            return nullptr;
         }
-        int scale = Scale();
-        int bufferWidth = std::max(windowWidth, 1) * scale;
-        int bufferHeight = std::max(windowHeight, 1) * scale;
-        if (!shown_.Update(pixels, width, height, pitchBytes, bufferWidth, bufferHeight)) {
-            return true;  // already on screen
-        }
-        ShmBuffer* buffer = FreeBuffer(bufferWidth, bufferHeight, why);
-        if (buffer == nullptr) {
-            // Both buffers still with the compositor: this frame is dropped, the next sent.
-            shown_.Forget();
-            return why->empty();
-        }
-        StretchNearest(pixels, width, height, pitchBytes, buffer->pixels, bufferWidth, bufferHeight,
-                       bufferWidth * 4);
-        wl_surface_attach(surface_, buffer->buffer, 0, 0);
+        *pitchBytes = width * 4;
+        return current_->pixels;
+    }
+
+    bool EndFrame(std::string*) override {
+        wl_surface_attach(surface_, current_->buffer, 0, 0);
         if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_)) >= 3) {
-            wl_surface_set_buffer_scale(surface_, scale);
+            wl_surface_set_buffer_scale(surface_, Scale());
         }
         wl_surface_damage(surface_, 0, 0, INT32_MAX, INT32_MAX);
         if (frame_ != nullptr) {
@@ -129,18 +130,15 @@ public:
         frame_ = wl_surface_frame(surface_);
         wl_callback_add_listener(frame_, &kFrameListener, this);
         wl_surface_commit(surface_);
-        buffer->busy = true;
+        current_->busy = true;
         wl_display_flush(display_);
         return true;
     }
 
-    void Forget() override { shown_.Forget(); }
-
-    bool Lost() const override { return wl_display_get_error(display_) != 0; }
-
-    int Scale() const override { return std::max(scale_, 1); }
-
 private:
+    // The largest scale of the compositor's outputs, at least 1.
+    int Scale() const { return std::max(scale_, 1); }
+
     // Reads and dispatches what the compositor sent to our queue, waiting at most
     // timeoutMs for something to arrive.
     void WaitForEvents(int timeoutMs) {
@@ -265,13 +263,13 @@ private:
     int scale_ = 1;
     wl_callback* frame_ = nullptr;
     ShmBuffer buffers_[2];
-    ShownFrame shown_;
+    ShmBuffer* current_ = nullptr;  // the one BeginFrame gave
     RefreshClock clock_;
 };
 
 }  // namespace
 
-std::unique_ptr<WaylandPresenter> CreateWaylandPresenter(SDL_Window* window, std::string* why) {
+std::unique_ptr<Presenter> CreateWaylandPresenter(SDL_Window* window, std::string* why) {
     wl_display* display = nullptr;
     wl_surface* surface = nullptr;
     if (!WaylandInfo(window, &display, &surface)) {

@@ -1,5 +1,5 @@
 // Windows: making, showing, painting and destroying them, their client area, and what
-// the backends report about their size and exposure. The backends (backend_sdl.cpp,
+// the backends report about their size and exposure. The backends (sdl_*.cpp,
 // backend_offscreen.cpp) only own the real window.
 #include <windows.h>
 

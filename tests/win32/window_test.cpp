@@ -196,7 +196,10 @@ TEST_F(Windows, SmallerFrameIsStretchedToTheClientArea) {
     ASSERT_TRUE(win32::testing::GetPresentedFrame(window, &pixels, &width, &height));
     EXPECT_EQ(width, 2);
     EXPECT_EQ(height, 1);
-    EXPECT_EQ(Picture(pixels, width), "RG\n");
+    // Each pixel shown is the frame's pixel under its centre, as in a desktop window:
+    // the one row's centre falls on the frame's third row, its two columns on the
+    // second and the fourth.
+    EXPECT_EQ(Picture(pixels, width), "BW\n");
 }
 
 TEST_F(Windows, PresentRefusesWhatItCannotShow) {

@@ -1,0 +1,149 @@
+// The desktop backend's event pump: SDL's events turned into the platform's messages,
+// and the ends of a run that come from the desktop (a signal, the display's loss).
+#include "win32/endings.h"
+#include "win32/sdl_backend.h"
+
+namespace win32 {
+
+namespace {
+
+// The window a key belongs to. SDL's Wayland driver sometimes loses track of its keyboard
+// focus (after a click that re-activates the window, keys come with no window); but the
+// desktop sends keys only to a window of ours that has the keyboard, so such a key goes
+// to the window that last gained it, or the main window.
+HWND KeyWindowOf(Uint32 id) {
+    HWND window = WindowOf(id);
+    if (window != nullptr) {
+        return window;
+    }
+    window = WindowOf(TheSdlState().focusedId);
+    return window != nullptr ? window : FirstWindowOf(SdlBackend());
+}
+
+// The display went away: the main window is closed as by its close box, once, and SDL
+// is not asked anything more.
+void AnswerDisplayLoss() {
+    SdlState& state = TheSdlState();
+    if (state.lossAnswered) {
+        return;
+    }
+    HWND main = FirstWindowOf(SdlBackend());
+    if (main != nullptr) {
+        DeliverClose(main);
+        state.lossAnswered = true;
+    }
+}
+
+bool AnyConnectionLost() {
+    for (auto& entry : TheSdlState().nativeById) {
+        if (entry.second->ConnectionLost()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void PumpSdlEvents() {
+    // A signal closes the main window as its close box does, so the program shuts down in
+    // order and writes its statistics. Until there is a window it waits.
+    if (TerminationRequested()) {
+        HWND main = FirstWindowOf(SdlBackend());
+        if (main != nullptr) {
+            DeliverClose(main);
+            AnswerTerminationRequest();
+        }
+    }
+    if (!TheSdlState().initialised) {
+        return;
+    }
+    if (DisplayLost()) {
+        AnswerDisplayLoss();
+        return;
+    }
+    SDL_Event event;
+    while (!DisplayLost() && SDL_PollEvent(&event)) {
+        switch (event.type) {
+        case SDL_KEYDOWN: {
+            UINT key = VirtualKeyOf(event.key.keysym);
+            SeenGoingDown(key);
+            DeliverKey(KeyWindowOf(event.key.windowID), key, true, event.key.repeat != 0);
+            break;
+        }
+        case SDL_KEYUP: {
+            HWND window = KeyWindowOf(event.key.windowID);
+            UINT key = VirtualKeyOf(event.key.keysym);
+            if (TakeRepeatPress(event.key)) {
+                DeliverKey(window, key, true, true);
+            } else if (IsFocusLossRelease(event.key)) {
+                ForgetKey(key);
+            } else {
+                DeliverKey(window, key, false, false);
+            }
+            break;
+        }
+        case SDL_WINDOWEVENT: {
+            HWND window = WindowOf(event.window.windowID);
+            SdlWindow* native = NativeOf(event.window.windowID);
+            switch (event.window.event) {
+            case SDL_WINDOWEVENT_CLOSE:
+                DeliverClose(window);
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                TheSdlState().focusedId = event.window.windowID;
+                NoteKeysHeldFromElsewhere(event.window.windowID);
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                if (TheSdlState().focusedId == event.window.windowID) {
+                    TheSdlState().focusedId = 0;
+                    TheSdlState().heldFromElsewhere.clear();
+                }
+                break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED: {
+                int scale = native != nullptr ? native->Scale() : 1;
+                if (native != nullptr) {
+                    native->Forget();
+                }
+                DeliverResize(window, event.window.data1 / scale, event.window.data2 / scale);
+                break;
+            }
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESTORED:
+                // What the window showed is gone; the next frame goes out whole.
+                if (native != nullptr) {
+                    native->Forget();
+                }
+                DeliverExpose(window);
+                break;
+            default:
+                break;
+            }
+            break;
+        }
+        case SDL_QUIT:
+            // With SDL's signal handlers off and no quit on the last window's close, SDL
+            // asks to quit only when its Wayland connection broke.
+            if (AnyConnectionLost()) {
+                ReportDisplayLost("the Wayland compositor closed the connection");
+            } else {
+                DeliverClose(FirstWindowOf(SdlBackend()));
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    if (!DisplayLost()) {
+        ReleaseKeysHeldFromElsewhere();
+    }
+    if (!DisplayLost() && AnyConnectionLost()) {
+        ReportDisplayLost("the Wayland compositor closed the connection");
+    }
+    if (DisplayLost()) {
+        AnswerDisplayLoss();
+    }
+}
+
+}  // namespace win32
