@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# A run log that cannot be written does not stop the program: in a real window (on an X
-# server of the script's own) it starts, draws the screen, keeps drawing when resized, and
-# ends with exit code 0 on Esc, for each way log.txt can be out of reach:
+# A run log that cannot be written does not stop the program, and is said: in a real
+# window (on an X server of the script's own) it starts, draws the screen, keeps drawing
+# when resized, and ends with exit code 0 on Esc, having said on stderr, in one line, what
+# failed and why, for each way log.txt can be out of reach:
 #   directory  a directory named log.txt in the working folder
 #   dangling   log.txt a symbolic link into a folder that does not exist
 #   read-only  a working folder the program may not write to (run as nobody when root,
 #              for whom the permission bits mean nothing)
+#   full       a full disk: log.txt a link to /dev/full, which takes no byte
+#   fills      the disk fills during the run: the start-up lines are written, the
+#              statistics at the end are not
 #   unwritable_log_test.sh PROGRAM SNAPSHOT_TOOL SOURCE_DIR
 set -euo pipefail
 
@@ -44,7 +48,7 @@ shows_the_screen() {
     || fail "$case: the window differs from the screen in $diff pixels outside the board"
 }
 
-for case in directory dangling read-only; do
+for case in directory dangling read-only full fills; do
   rm -rf "$work/run"
   mkdir "$work/run"
   cp "$source_dir/assets/bluewindow.bmp" "$work/run/"
@@ -55,6 +59,9 @@ for case in directory dangling read-only; do
       ;;
     dangling)
       ln -s "$work/no-such-folder/log.txt" "$work/run/log.txt"
+      ;;
+    full)
+      ln -s /dev/full "$work/run/log.txt"
       ;;
     read-only)
       # stdout and stderr are opened by this script before the program starts.
@@ -81,6 +88,11 @@ for case in directory dangling read-only; do
   wait_for_window
   sleep 1
   running || fail "$case: the program ended by itself"
+  if [ "$case" = fills ]; then
+    [ ! -s "$work/run/stderr" ] || fail "$case: the program said something while its log could be written"
+    grep -q "InitialiseGame Finished OK" "$work/run/log.txt" || fail "$case: the start-up lines are not in the log"
+    ln -sf /dev/full "$work/run/log.txt"
+  fi
   shows_the_screen 384 361 300
   # Still drawing: a resize is answered with the frame stretched to the new size.
   xdotool windowsize "$window" 576 542
@@ -90,7 +102,14 @@ for case in directory dangling read-only; do
   xdotool key --window "$window" Escape
   wait_for_exit 10
   [ "$status" -eq 0 ] || fail "$case: exit code $status, not 0"
-  [ ! -s "$work/run/stderr" ] || fail "$case: the program wrote to stderr"
+  case "$case" in
+    directory) said="cannot open the run log log.txt: Is a directory" ;;
+    dangling) said="cannot open the run log log.txt: No such file or directory" ;;
+    read-only) said="cannot open the run log log.txt: Permission denied" ;;
+    full | fills) said="cannot write the run log log.txt: No space left on device" ;;
+  esac
+  [ "$(cat "$work/run/stderr")" = "$said" ] ||
+    fail "$case: stderr is not the one line \"$said\""
   case "$case" in
     directory)
       [ -d "$work/run/log.txt" ] && [ -z "$(ls -A "$work/run/log.txt")" ] \
@@ -105,6 +124,9 @@ for case in directory dangling read-only; do
       chmod 0755 "$work/run"
       program=${program_as_given:-$program}
       ;;
+    full | fills)
+      [ -L "$work/run/log.txt" ] || fail "$case: the link to /dev/full was replaced"
+      ;;
   esac
-  echo "ok: $case: started, drew, resized and ended on Esc with exit code 0 without a log"
+  echo "ok: $case: started, drew, resized and ended on Esc with exit code 0, and said: $said"
 done

@@ -1,6 +1,6 @@
 // The run log: nothing before StartLog, an emptied file after it, one CR LF line per
-// message, each on disk as soon as LogMessage returns, and no trouble from a log that
-// cannot be written.
+// message, each on disk as soon as LogMessage returns, and a log that cannot be written
+// said once on stderr and otherwise no trouble.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -100,17 +101,60 @@ TEST_F(RunLog, LineIsOnDiskWhenLogMessageReturns) {
     EXPECT_EQ(ReadBytes("log.txt"), "InitialiseLights Started...\r\n");
 }
 
-TEST_F(RunLog, UnopenableLogIsIgnoredAndTheGameGoesOn) {
-    // A directory where the file should be: neither "wb" nor "a+" can open it, even as root.
+// Each way the log can be out of reach is said once on stderr, with what failed and why,
+// and the Game goes on: every start-up line and the statistics are still tried.
+TEST_F(RunLog, TroubleIsSaidOnceOnStderrAndTheGameGoesOn) {
+    struct Case {
+        const char* name;
+        std::function<void()> before;  // before StartLog
+        std::function<void()> atEnd;   // after the start-up lines, before the statistics
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a log that can be written", [] {}, [] {}, ""},
+        // Neither "wb" nor "a+" can open a directory, even as root.
+        {"a directory named log.txt", [] { std::filesystem::create_directory("log.txt"); }, [] {},
+         "cannot open the run log log.txt: Is a directory\n"},
+        // Every write to /dev/full fails as on a full disk; opening it does not.
+        {"a full disk", [] { std::filesystem::create_symlink("/dev/full", "log.txt"); }, [] {},
+         "cannot write the run log log.txt: No space left on device\n"},
+        {"a disk that fills before the statistics", [] {},
+         [] {
+             std::filesystem::remove("log.txt");
+             std::filesystem::create_symlink("/dev/full", "log.txt");
+         },
+         "cannot write the run log log.txt: No space left on device\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all("log.txt");
+        c.before();
+        testing::internal::CaptureStderr();
+        {
+            Game game;
+            game.StartLog();
+            game.LogMessage("InitialiseD3D Started...");
+            game.LogMessage("\tUnable to create device.");
+            EXPECT_TRUE(game.logEnabled);
+            c.atEnd();
+            game.frameCount = 3;
+        }  // and the eight lines of the statistics on destruction
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink("log.txt"));
+}
+
+// A new log is a new run: its own trouble is said again.
+TEST_F(RunLog, EachStartLogSaysItsOwnTrouble) {
     std::filesystem::create_directory("log.txt");
-    {
+    for (int run = 0; run < 2; ++run) {
+        testing::internal::CaptureStderr();
         Game game;
         game.StartLog();
-        EXPECT_TRUE(game.logEnabled);
-        game.LogMessage("\tUnable to create device.");
-        game.frameCount = 3;
-    }  // and the statistics on destruction
-    EXPECT_TRUE(std::filesystem::is_directory("log.txt"));
+        game.LogMessage("InitialiseLights Started...");
+        game.logEnabled = false;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "cannot open the run log log.txt: Is a directory\n");
+    }
     EXPECT_TRUE(std::filesystem::is_empty("log.txt"));
 }
 
