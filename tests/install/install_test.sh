@@ -11,7 +11,12 @@
 #   3. `stakko` in a terminal, through a link on PATH, with a relative XDG_STATE_HOME
 #      (ignored): the folder of run 1, where the player has put a picture of their own,
 #      which is kept and shown;
-#   4. with neither HOME nor XDG_STATE_HOME, the launcher says so and starts nothing.
+#   4. with neither HOME nor XDG_STATE_HOME, the launcher says so and starts nothing;
+#   5. one run per state folder: three starts at once make one run, whose log is whole,
+#      and the two others say that Stakko is already running and end; a start while it
+#      runs leaves it and its log untouched; killed, it leaves no lock behind;
+#   6. a state folder that cannot be written: the launcher says so, and the program runs
+#      without a log, saying that too.
 set -euo pipefail
 
 binary_dir=$(realpath "$1")
@@ -187,7 +192,7 @@ sleep 0.5
 shows_backdrop
 ends_on_esc_release "$state1"
 folder_holds "$home1" .local .local/state .local/state/stakko \
-  .local/state/stakko/bluewindow.bmp .local/state/stakko/log.txt
+  .local/state/stakko/bluewindow.bmp .local/state/stakko/log.txt .local/state/stakko/lock
 
 # 2. XDG_STATE_HOME set; the home folder stays empty.
 home2=$work/home2
@@ -199,7 +204,7 @@ sleep 0.5
 shows_backdrop
 ends_on_esc_release "$work/xdg state/stakko"
 folder_holds "$home2"
-folder_holds "$work/xdg state" stakko stakko/bluewindow.bmp stakko/log.txt
+folder_holds "$work/xdg state" stakko stakko/bluewindow.bmp stakko/log.txt stakko/lock
 
 # 3. The player's own backdrop, plain red, in the folder of run 1; `stakko` typed in a
 #    terminal through a link in ~/bin.
@@ -222,7 +227,7 @@ done
 ends_on_esc_release "$state1"
 cmp -s "$state1/bluewindow.bmp" "$work/own.bmp" || fail "run 3: the player's own bluewindow.bmp was replaced"
 folder_holds "$home1" bin bin/stakko .local .local/state .local/state/stakko \
-  .local/state/stakko/bluewindow.bmp .local/state/stakko/log.txt
+  .local/state/stakko/bluewindow.bmp .local/state/stakko/log.txt .local/state/stakko/lock
 
 # 4. Nowhere to keep the log: a message, exit code 1, no program.
 runs=$((runs + 1))
@@ -231,5 +236,105 @@ status=0
 (cd "$work" && env -u HOME -u XDG_STATE_HOME timeout 20 "${entry[@]}" >"$out.stdout" 2>"$out.stderr") || status=$?
 [ "$status" -eq 1 ] || fail "run 4: with neither HOME nor XDG_STATE_HOME the launcher exited with $status"
 grep -q "^stakko: .*HOME" "$out.stderr" || fail "run 4: the launcher did not say why it cannot start"
+
+# A launcher that was turned away: it ended with 1 and said why, within a few seconds.
+# already_running PID OUT
+already_running() {
+  local pid=$1 result=0
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "a second start did not end while the first one runs"
+  wait "$pid" || result=$?
+  [ "$result" -eq 1 ] || fail "a second start ended with $result, not 1"
+  [ "$(cat "$2.stderr")" = "stakko: Stakko is already running; its log is $state1/log.txt" ] ||
+    fail "a second start said \"$(cat "$2.stderr")\""
+}
+
+# whole_log: the state folder's log is one run's: its eleven start-up lines, once, and
+# one set of statistics.
+whole_log() {
+  [ "$(grep -c '^InitialiseD3D Started' "$state1/log.txt")" -eq 1 ] &&
+    [ "$(grep -c '^Statistics:' "$state1/log.txt")" -eq 1 ] &&
+    [ "$(wc -l <"$state1/log.txt")" -eq 19 ] || fail "run $runs: the log is not one whole run's"
+}
+
+# 5. Three starts at once from the menu.
+launch_env=(HOME="$home1")
+pids=()
+outs=()
+for _ in 1 2 3; do
+  launch "$home1" "${entry[@]}"
+  pids+=("$app_pid")
+  outs+=("$out")
+done
+winner=""
+for _ in $(seq 100); do
+  alive=()
+  for pid in "${pids[@]}"; do
+    kill -0 "$pid" 2>/dev/null && alive+=("$pid")
+  done
+  [ "${#alive[@]}" -le 1 ] && break
+  sleep 0.1
+done
+[ "${#alive[@]}" -eq 1 ] || fail "three starts at once left ${#alive[@]} running"
+for i in 0 1 2; do
+  if [ "${pids[$i]}" = "${alive[0]}" ]; then
+    app_pid=${pids[$i]}
+    out=${outs[$i]}
+  else
+    already_running "${pids[$i]}" "${outs[$i]}"
+  fi
+done
+wait_for_window
+[ "$(xdotool search --name '^Project Stakko DX$' | wc -l)" -eq 1 ] || fail "three starts at once opened more than one window"
+# Another start while it runs leaves it and its log as they are.
+for _ in $(seq 50); do
+  grep -q "InitialiseGame Finished OK" "$state1/log.txt" && break
+  sleep 0.1
+done
+cp "$state1/log.txt" "$work/log-before"
+first=$app_pid
+first_out=$out
+launch "$home1" "${entry[@]}"
+already_running "$app_pid" "$out"
+app_pid=$first
+out=$first_out
+cmp -s "$state1/log.txt" "$work/log-before" || fail "a second start changed the running program's log"
+running || fail "a second start ended the running program"
+ends_on_esc_release "$state1"
+whole_log
+# Killed, the run takes its lock with it: the next start runs.
+launch "$home1" "${entry[@]}"
+wait_for_window
+kill -KILL "$app_pid"
+wait_for_exit 5
+launch "$home1" "${entry[@]}"
+wait_for_window
+ends_on_esc_release "$state1"
+whole_log
+
+# 6. A state folder that cannot be written (run as nobody when root, for whom the
+#    permission bits mean nothing).
+home6=$work/home6
+mkdir -p "$home6/.local/state/stakko"
+cp "$prefix/share/stakko/bluewindow.bmp" "$home6/.local/state/stakko/"
+chmod 0555 "$home6/.local/state/stakko"
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+  chmod 0755 "$work"
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
+fi
+launch_env=(HOME="$home6")
+launch "$home6" "${as_user[@]}" "${entry[@]}"
+wait_for_window
+xdotool key --window "$window" Escape
+wait_for_exit 10
+[ "$status" -eq 0 ] || fail "run $runs: exit code $status"
+said=$'stakko: cannot write in '"$home6"$'/.local/state/stakko (Permission denied); this run keeps no log\ncannot open the run log log.txt: Permission denied'
+[ "$(cat "$out.stderr")" = "$said" ] || fail "run $runs: stderr is not"$'\n'"$said"
+chmod 0755 "$home6/.local/state/stakko"
+folder_holds "$home6/.local/state/stakko" bluewindow.bmp
 
 echo "install test passed: $(echo "$actual" | wc -l) files under the prefix; $runs starts"
