@@ -29,6 +29,13 @@ windows_packages=(g++-mingw-w64-x86-64 mingw-w64-x86-64-dev wine wine64 python3)
 if [ "${1:-}" = windows ]; then
   packages+=("${windows_packages[@]}")
 fi
+# The page (make web, make test-web): Debian's emscripten builds the program and, from
+# Debian's own source packages (fetched by apt-get source, unpacked by dpkg-source), the
+# libraries it needs; Chromium and its WebDriver show the page in the test.
+web_packages=(emscripten dpkg-dev xz-utils chromium chromium-driver python3)
+if [ "${1:-}" = web ]; then
+  packages+=("${web_packages[@]}")
+fi
 
 missing=()
 for p in "${packages[@]}"; do
