@@ -1,17 +1,16 @@
-// BMP: the header is parsed and the file's length checked here, then the pixels are read
-// by one of two readers. 16- and 32-bit pixels (plain, BI_BITFIELDS, BI_ALPHABITFIELDS)
-// are unpacked here through their masks: SDL2's reader maps masks onto its own pixel
-// formats, which cannot hold every layout a file may declare (channels in an unusual
-// order are refused, and 10-bit channels give wrong colours while SDL reads past a table
-// of its own). Palettes, RLE4/RLE8 and 24-bit rows go through SDL2's reader, which knows
-// the variants (OS/2 and Windows headers up to V5, top-down rows, gaps before the
-// pixels) but is not trusted with the checking: it accepts unknown compressions as
-// uncompressed and does not hold the pixel data against the declared size in every path.
+// BMP: the header is parsed and the file's length checked, then the pixels are read,
+// all here, on every target. 16- and 32-bit pixels (plain, BI_BITFIELDS,
+// BI_ALPHABITFIELDS) are unpacked through their masks, whatever order and width of
+// channels the file declares; palettes (1, 4 and 8 bits, uncompressed or RLE4/RLE8) are
+// looked up, an index past the colours the file declares refused; 24-bit rows are
+// blue, green, red. The variants are the OS/2 and Windows headers up to V5, top-down
+// rows and gaps before the pixels. Nothing is read that the checks have not held
+// against the file's length.
 #include "d3dx8/image_formats.h"
 
-#include <SDL.h>
-
+#include <algorithm>
 #include <climits>
+#include <vector>
 
 namespace d3dx8 {
 namespace {
@@ -110,8 +109,8 @@ bool ParseBmp(const uint8_t* data, size_t size, BmpLayout* layout) {
             layout->bitCount != 24) {
             return false;
         }
-        // An OS/2 palette may stop short where the pixels begin; SDL reads entries past
-        // it from whatever follows, and pixels of a sound file never use them.
+        // An OS/2 palette may stop short where the pixels begin; only the entries
+        // before the pixels are colours (see PaletteOf).
     } else {
         layout->width = int32_t(ReadLE32(info + 4));
         const int32_t height = int32_t(ReadLE32(info + 8));
@@ -182,22 +181,9 @@ bool ParseBmp(const uint8_t* data, size_t size, BmpLayout* layout) {
     return uint64_t(layout->pixelOffset) + rowBytes * uint64_t(layout->height) <= size;
 }
 
-uint32_t ReadSurfacePixel(const uint8_t* p, int bytesPerPixel) {
-    switch (bytesPerPixel) {
-    case 1:
-        return p[0];
-    case 2:
-        return uint32_t{p[0]} | uint32_t{p[1]} << 8;
-    case 3:
-        return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
-    default:
-        return ReadLE32(p);
-    }
-}
-
 // One channel of a pixel, widened from its n bits to 8: v * 255 / (2^n - 1), rounded
 // down for n <= 8 and to the nearest for n > 8. Rounding down is how 5- and 6-bit
-// channels have always been read (by SDL's tables here, and by Pillow); it differs from
+// channels have always been read (by SDL's tables, and by Pillow); it differs from
 // the nearest value for 3, 5, 6 and 7 bits only, by one step at most. Past 8 bits the
 // nearest 8-bit value is the one a viewer shows. A channel of no bits reads as 0.
 struct Channel {
@@ -237,6 +223,121 @@ void DecodeThroughMasks(const uint8_t* data, const BmpLayout& layout, DecodedIma
     }
 }
 
+
+void StartImage(const BmpLayout& layout, DecodedImage* image) {
+    image->width = int(layout.width);
+    image->height = int(layout.height);
+    image->pixels.assign(size_t(layout.width) * size_t(layout.height), 0);
+}
+
+// The row of the image that the file's row number fileRow is.
+uint32_t* ImageRow(const BmpLayout& layout, DecodedImage* image, size_t fileRow) {
+    const size_t height = size_t(layout.height);
+    const size_t y = layout.topDown ? fileRow : height - 1 - fileRow;
+    return image->pixels.data() + y * size_t(layout.width);
+}
+
+void DecodeRgbRows(const uint8_t* data, const BmpLayout& layout, DecodedImage* image) {
+    StartImage(layout, image);
+    const size_t width = size_t(layout.width);
+    const size_t rowBytes = (width * 24 + 31) / 32 * 4;
+    for (size_t fileRow = 0; fileRow < size_t(layout.height); ++fileRow) {
+        const uint8_t* in = data + layout.pixelOffset + fileRow * rowBytes;
+        uint32_t* out = ImageRow(layout, image, fileRow);
+        for (size_t x = 0; x < width; ++x, in += 3) {
+            out[x] = 0xFF000000u | uint32_t{in[2]} << 16 | uint32_t{in[1]} << 8 | in[0];
+        }
+    }
+}
+
+// The colours of an indexed file, opaque: as many as the header declares (all that the
+// bits can name when it says 0), four bytes each (blue, green, red, unused) after a
+// Windows or OS/2 2.x header, three after an OS/2 1.x one, whose palette ends where the
+// pixels begin if that comes first.
+std::vector<uint32_t> PaletteOf(const uint8_t* data, const BmpLayout& layout) {
+    const size_t first = kFileHeaderBytes + layout.infoSize;
+    size_t entries, entryBytes;
+    if (layout.infoSize == 12) {
+        entryBytes = 3;
+        entries = std::min<size_t>(size_t{1} << layout.bitCount,
+                                   layout.pixelOffset > first ? (layout.pixelOffset - first) / 3 : 0);
+    } else {
+        entryBytes = 4;
+        const uint32_t coloursUsed = ReadLE32(data + kFileHeaderBytes + 32);
+        entries = coloursUsed != 0 ? coloursUsed : (size_t{1} << layout.bitCount);
+    }
+    std::vector<uint32_t> palette(entries);
+    for (size_t i = 0; i < entries; ++i) {
+        const uint8_t* entry = data + first + i * entryBytes;
+        palette[i] = 0xFF000000u | uint32_t{entry[2]} << 16 | uint32_t{entry[1]} << 8 | entry[0];
+    }
+    return palette;
+}
+
+bool DecodeIndexedRows(const uint8_t* data, const BmpLayout& layout, const std::vector<uint32_t>& palette,
+                       DecodedImage* image) {
+    StartImage(layout, image);
+    const size_t width = size_t(layout.width), bits = layout.bitCount;
+    const size_t rowBytes = (width * bits + 31) / 32 * 4;
+    const unsigned perByte = unsigned(8 / bits), mask = (1u << bits) - 1;
+    for (size_t fileRow = 0; fileRow < size_t(layout.height); ++fileRow) {
+        const uint8_t* in = data + layout.pixelOffset + fileRow * rowBytes;
+        uint32_t* out = ImageRow(layout, image, fileRow);
+        for (size_t x = 0; x < width; ++x) {
+            // The leftmost pixel is in the byte's high bits.
+            const unsigned shift = unsigned(bits * (perByte - 1 - x % perByte));
+            const unsigned index = (in[x / perByte] >> shift) & mask;
+            if (index >= palette.size()) return false;
+            out[x] = palette[index];
+        }
+    }
+    return true;
+}
+
+// RLE8 and RLE4, whose stream RleStreamIsComplete has walked: runs (an RLE4 run
+// alternates its byte's two nibbles, high first), literal groups, ends of line, moves
+// and the end of the bitmap. Pixels no command sets are palette index 0; pixels past a
+// row's end are dropped.
+bool DecodeRle(const uint8_t* data, size_t size, const BmpLayout& layout, const std::vector<uint32_t>& palette,
+               DecodedImage* image) {
+    StartImage(layout, image);
+    const bool four = layout.compression == kBiRle4;
+    const int64_t width = layout.width, height = layout.height;
+    if (palette.empty()) return false;
+    for (uint32_t& pixel : image->pixels) pixel = palette[0];
+    int64_t x = 0, row = 0;
+    bool inRange = true;
+    auto put = [&](unsigned index) {
+        if (index >= palette.size()) inRange = false;
+        else if (x < width && row < height) ImageRow(layout, image, size_t(row))[x] = palette[index];
+        ++x;
+    };
+    size_t at = layout.pixelOffset;
+    while (row < height && size - at >= 2) {
+        const uint8_t count = data[at], value = data[at + 1];
+        at += 2;
+        if (count != 0) {
+            for (unsigned i = 0; i < count; ++i) put(four ? (i % 2 == 0 ? value >> 4 : value & 15) : value);
+        } else if (value == 0) {
+            x = 0, ++row;
+        } else if (value == 1) {
+            break;
+        } else if (value == 2) {
+            x += data[at], row += data[at + 1];
+            at += 2;
+        } else {
+            size_t bytes = four ? (size_t(value) + 1) / 2 : value;
+            for (unsigned i = 0; i < value; ++i) {
+                const uint8_t byte = data[at + (four ? i / 2 : i)];
+                put(four ? (i % 2 == 0 ? byte >> 4 : byte & 15) : byte);
+            }
+            at += bytes + (bytes & 1);
+        }
+        if (!inRange) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool LooksLikeBmp(const uint8_t* data, size_t size) { return size >= 2 && data[0] == 'B' && data[1] == 'M'; }
@@ -248,33 +349,13 @@ bool DecodeBmp(const uint8_t* data, size_t size, DecodedImage* image) {
         DecodeThroughMasks(data, layout, image);
         return true;
     }
-    SDL_RWops* source = SDL_RWFromConstMem(data, int(size));
-    if (source == nullptr) return false;
-    SDL_Surface* surface = SDL_LoadBMP_RW(source, 1);
-    if (surface == nullptr) return false;
-    if (surface->w != layout.width || surface->h != layout.height || SDL_MUSTLOCK(surface)) {
-        SDL_FreeSurface(surface);
-        return false;
+    if (layout.bitCount == 24) {
+        DecodeRgbRows(data, layout, image);
+        return true;
     }
-    // Only palettes and 24-bit pixels reach here, whose channels are whole bytes.
-    const SDL_PixelFormat* format = surface->format;
-    const int bytesPerPixel = format->BytesPerPixel;
-    image->width = surface->w;
-    image->height = surface->h;
-    image->pixels.resize(size_t(surface->w) * size_t(surface->h));
-    for (int y = 0; y < surface->h; ++y) {
-        const uint8_t* row =
-            static_cast<const uint8_t*>(surface->pixels) + size_t(y) * size_t(surface->pitch);
-        uint32_t* out = image->pixels.data() + size_t(y) * size_t(surface->w);
-        for (int x = 0; x < surface->w; ++x) {
-            Uint8 red = 0, green = 0, blue = 0;
-            SDL_GetRGB(ReadSurfacePixel(row + size_t(x) * bytesPerPixel, bytesPerPixel), format, &red, &green,
-                       &blue);
-            out[x] = 0xFF000000u | uint32_t{red} << 16 | uint32_t{green} << 8 | blue;
-        }
-    }
-    SDL_FreeSurface(surface);
-    return true;
+    const std::vector<uint32_t> palette = PaletteOf(data, layout);
+    if (layout.compression == kBiRle8 || layout.compression == kBiRle4) return DecodeRle(data, size, layout, palette, image);
+    return DecodeIndexedRows(data, layout, palette, image);
 }
 
 }  // namespace d3dx8

@@ -1,6 +1,5 @@
 // The decoders behind DecodeImage, one per kind of file, and the byte readers they
-// share: BMP (ours for 16 and 32 bits, SDL2's for the rest), PNG by libpng, JPEG by
-// libjpeg-turbo, TGA ours. None allocates for a size its header claims before the
+// share: BMP ours, PNG by libpng, JPEG by libjpeg-turbo, TGA ours. None allocates for a size its header claims before the
 // size is within kMaxImageSide and the file could hold such an image. Internal to
 // platform/d3dx8.
 #pragma once

@@ -17,6 +17,19 @@ char g_arrowCursorAnchor;
 
 }  // namespace
 
+bool IsAtomName(LPCSTR name) {
+    const uintptr_t value = reinterpret_cast<uintptr_t>(name);
+    if (value >= 0x10000) return false;
+    for (const auto& windowClass : TheState().classes) {
+        if (windowClass->atom == value) return true;
+    }
+#if defined(__wasm__)
+    return false;
+#else
+    return true;
+#endif
+}
+
 WindowClass* FindClass(LPCSTR name, HINSTANCE instance) {
     if (name == nullptr) {
         return nullptr;

@@ -70,8 +70,12 @@ Window* Find(HWND handle);
 // The class registered under a name or atom for a module, or null.
 WindowClass* FindClass(LPCSTR name, HINSTANCE instance);
 
-// A class name is either text or an atom in the low 16 bits of the pointer.
-inline bool IsAtomName(LPCSTR name) { return reinterpret_cast<uintptr_t>(name) < 0x10000; }
+// A class name is either text or an atom in the low 16 bits of the pointer, told apart by
+// what was registered: a value below 0x10000 that a class has as its atom is that atom.
+// Any other value below 0x10000 is text where data can lie there (WebAssembly's static
+// data starts at a few KiB), and elsewhere, where nothing is ever mapped so low, an atom
+// that names no class.
+bool IsAtomName(LPCSTR name);
 
 // A message stamped with the current time.
 MSG MakeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -56,6 +56,26 @@ TEST_F(Windows, ClassRegistersOnceAndUnregistersOnlyWithoutWindows) {
               nullptr);
 }
 
+// An atom is told from text by the classes registered, not by its value alone: the
+// class's own atom names it; a value no class has names none and is not read as text.
+TEST_F(Windows, ClassIsNamedByItsAtom) {
+    WNDCLASSEXA record = ClassRecord("Atom class", instance);
+    const ATOM atom = RegisterClassExA(&record);
+    ASSERT_NE(atom, 0);
+    const LPCSTR byAtom = reinterpret_cast<LPCSTR>(uintptr_t{atom});
+    HWND window = CreateWindowExA(0, byAtom, "w", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr,
+                                  instance, nullptr);
+    ASSERT_NE(window, nullptr);
+    DestroyWindow(window);
+    const LPCSTR unknown = reinterpret_cast<LPCSTR>(uintptr_t{atom} + 0x100);
+    EXPECT_EQ(CreateWindowExA(0, unknown, "w", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr, instance,
+                              nullptr),
+              nullptr);
+    EXPECT_FALSE(UnregisterClassA(unknown, instance));
+    EXPECT_TRUE(UnregisterClassA(byAtom, instance));
+    EXPECT_FALSE(UnregisterClassA("Atom class", instance));
+}
+
 TEST_F(Windows, ClassRecordOfTheWrongSizeIsRefused) {
     WNDCLASSEXA record = ClassRecord("Sized class", instance);
     for (UINT size : {0u, 48u, static_cast<UINT>(sizeof(WNDCLASSEXA) + 1)}) {
