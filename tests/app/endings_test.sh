@@ -25,7 +25,7 @@ case "$case_name" in
   sighup)
     start_program env --default-signal=HUP,TERM
     wait_for_window
-    sleep 1
+    wait_for_screen 384 361 "$window"
     kill -HUP "$app_pid"
     ;;
   sigterm-at-startup)
@@ -34,16 +34,13 @@ case "$case_name" in
     # after the window (hidden) was made.
     mkfifo "$work/run/log.txt"
     start_program env --default-signal=TERM
-    for _ in $(seq 200); do
-      xdotool search --name '^Project Stakko DX$' >/dev/null 2>&1 && break
-      running || break
-      sleep 0.1
-    done
-    xdotool search --name '^Project Stakko DX$' >/dev/null 2>&1 || fail "the hidden window was never made"
+    window_made() { xdotool search --name '^Project Stakko DX$' >/dev/null 2>&1; }
+    await 20 window_made || fail "the hidden window was never made"
     running || fail "the program ended before its start-up"
     kill -TERM "$app_pid"
-    sleep 0.3
+    await 10 signal_taken TERM
     running || fail "SIGTERM during the start-up killed the program"
+    signal_taken TERM || fail "SIGTERM was never taken during the start-up"
     # Read and write: the FIFO keeps what is written while this end stays open.
     exec 4<>"$work/run/log.txt"
     ;;
@@ -51,8 +48,10 @@ case "$case_name" in
     # Started in the background by a shell without job control: SIGINT comes ignored.
     start_program env --ignore-signal=INT --default-signal=TERM
     wait_for_window
-    sleep 1
+    wait_for_screen 384 361 "$window"
     kill -INT "$app_pid"
+    # An ignored signal is dropped when sent, so there is nothing to wait for: time for a
+    # program that took it to close its window and end.
     sleep 1
     running || { wait_for_exit 1; fail "an ignored SIGINT ended the program (exit code $status)"; }
     kill -TERM "$app_pid"
@@ -60,7 +59,7 @@ case "$case_name" in
   x-server-killed)
     start_program
     wait_for_window
-    sleep 1
+    wait_for_screen 384 361 "$window"
     kill -KILL "$xvfb_pid"
     wait "$xvfb_pid" 2>/dev/null || true
     xvfb_pid=""
@@ -71,6 +70,7 @@ case "$case_name" in
     start_weston
     start_program env -u DISPLAY
     wait_for_start
+    wait_for_screen 384 361
     kill -KILL "$weston_pid"
     wait "$weston_pid" 2>/dev/null || true
     weston_pid=""
@@ -90,8 +90,12 @@ else
   [ "$(cat "$work/run/stderr")" = "$said" ] || fail "$case_name: stderr is not the one line \"$said\""
 fi
 if [ "$case_name" = sigterm-at-startup ]; then
-  timeout 1 cat <&4 >"$work/run/log.captured" || true
+  # The program has ended: a reader of our own, then this end closed, leaves what it
+  # wrote to be read up to the end of the FIFO.
+  exec 5<"$work/run/log.txt"
   exec 4<&-
+  cat <&5 >"$work/run/log.captured"
+  exec 5<&-
   rm "$work/run/log.txt"
   mv "$work/run/log.captured" "$work/run/log.txt"
   check_full_run_log any-frames

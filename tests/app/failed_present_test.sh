@@ -13,7 +13,10 @@ start_xvfb 1024x768 8
 cp "$source_dir/assets/bluewindow.bmp" "$work/run/"
 start_program env --default-signal=TERM
 wait_for_window
-sleep 3
+said_once() { grep -q '^nothing is shown in the window: ' "$work/run/stderr"; }
+await 20 said_once
+# The frame rate is taken over whole seconds: a run of more than two of them measures it.
+sleep 2
 running || { wait_for_exit 1; fail "the program ended (exit code $status) when its frames could not be shown"; }
 xdotool keydown --window "$window" Escape
 xdotool keyup --window "$window" Escape

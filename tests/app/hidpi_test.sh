@@ -23,7 +23,7 @@ cp "$source_dir/assets/bluewindow.bmp" "$work/run/"
   fail "stakko-snapshot failed"
 start_program
 wait_for_window
-sleep 1
+wait_for_screen 768 722 "$window"
 
 import -window "$window" "$work/window.png" 2>/dev/null || fail "cannot take a screenshot"
 size=$(identify -format '%wx%h' "$work/window.png")

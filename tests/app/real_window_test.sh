@@ -29,7 +29,7 @@ geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/^ *Geometry: //p')
 bypass=$(xprop -id "$window" _NET_WM_BYPASS_COMPOSITOR 2>&1 || true)
 [[ "$bypass" != *" = "* ]] || fail "the window asks the compositor to be bypassed: $bypass"
 
-sleep 0.5
+wait_for_screen 384 361 "$window"
 running || fail "the program ended by itself"
 
 root_window() {
@@ -51,25 +51,26 @@ case "$mode" in
     kill -TERM "$app_pid"
     ;;
   focus)
-    xdotool windowfocus "$window"
+    xdotool windowfocus --sync "$window"
     xdotool keydown --window "$window" Escape
-    sleep 0.3
-    xdotool windowfocus "$(root_window)"
-    sleep 0.5
+    xdotool windowfocus --sync "$(root_window)"
     xdotool keyup Escape
-    sleep 0.3
+    # Nothing to wait for: time for a program that took the lost keyboard for Esc
+    # released to end.
+    sleep 0.5
     running || fail "the program ended when its window lost the keyboard with Esc held"
-    xdotool windowfocus "$window"
-    sleep 0.2
+    xdotool windowfocus --sync "$window"
     xdotool key --window "$window" Escape
     ;;
   esc-from-elsewhere)
-    xdotool windowfocus "$(root_window)"
-    sleep 0.2
+    xdotool windowfocus --sync "$(root_window)"
     xdotool keydown Escape
+    # Time for a program that took the press elsewhere for its own to end.
     sleep 0.3
     running || fail "an Esc pressed elsewhere ended the program"
-    xdotool windowfocus "$window"
+    xdotool windowfocus --sync "$window"
+    # The program learns that Esc is down when it takes the keyboard back, from the
+    # server's key map: the release must come after that, and nothing tells when it was.
     sleep 0.3
     xdotool keyup Escape
     ;;

@@ -16,8 +16,8 @@ cp "$source_dir/assets/bluewindow.bmp" "$work/run/"
 # Ctrl+C at a program that has SIGINT at its default: give it that.
 start_program env --default-signal=INT
 wait_for_window
-# Let it draw for a while, so the run has frames and a duration of its own.
-sleep 1.5
+# Frames drawn, so the run has frames of its own.
+wait_for_screen 384 361 "$window"
 running || fail "the program ended by itself"
 
 kill -INT "$app_pid"

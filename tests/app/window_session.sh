@@ -8,8 +8,7 @@
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$source_dir/tests/app/lsan.supp}:print_suppressions=0"
 
 work=$(mktemp -d /tmp/stakko-session-XXXXXX)
-xvfb_pid=""
-weston_pid=""
+. "$source_dir/tests/support/servers.sh"
 app_pid=""
 status=""
 
@@ -25,14 +24,7 @@ session_cleanup() {
   if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then
     kill -KILL "$app_pid" 2>/dev/null || true
   fi
-  if [ -n "$weston_pid" ]; then
-    kill "$weston_pid" 2>/dev/null || true
-    wait "$weston_pid" 2>/dev/null || true
-  fi
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
+  stop_servers
   chmod -R u+rwX "$work" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -41,33 +33,12 @@ trap session_cleanup EXIT
 # The program's working folder; stdout and stderr are kept beside what it writes.
 mkdir "$work/run"
 
-# await_server NAME PID LOG COMMAND...: runs COMMAND every 0.1 s, for up to 10 s, until it
-# succeeds (0) or gives up (1); fails the test, with the server's LOG, if the server PID
-# dies first.
-await_server() {
-  local name=$1 pid=$2 log=$3
-  shift 3
-  for _ in $(seq 100); do
-    "$@" && return 0
-    kill -0 "$pid" 2>/dev/null || fail "$name did not start: $(cat "$log")"
-    sleep 0.1
-  done
-  return 1
-}
-
 # start_xvfb [WxH [DEPTH]]: the screen is 1024x768 at 24 bits a pixel unless told.
 start_xvfb() {
   local screen=${1:-1024x768} depth=${2:-24}
-  for tool in Xvfb xdotool; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps.sh installs it)"
-  done
-  # Xvfb picks a free display number itself and writes it once it accepts connections.
-  # -noreset: what a test puts on the server (the resources) outlives its own connection.
-  Xvfb -displayfd 3 -screen 0 "${screen}x${depth}" -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  await_server Xvfb "$xvfb_pid" "$work/xvfb.log" test -s "$work/display" || fail "Xvfb gave no display number"
-  export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
-  unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+  command -v xdotool >/dev/null || fail "xdotool is not installed (scripts/install-deps.sh installs it)"
+  start_xvfb_server "${screen}x${depth}" || fail "no X server"
+  unset SDL_VIDEODRIVER
   xdotool getdisplaygeometry >/dev/null 2>&1 || fail "cannot talk to the X server on $DISPLAY"
 }
 
@@ -79,17 +50,7 @@ start_xvfb() {
 start_weston() {
   local size=(--width=800 --height=600)
   [ -n "${1:-}" ] && size=(--width=700 --height=550 "--scale=$1")
-  command -v weston >/dev/null || fail "weston is not installed (scripts/install-deps.sh installs it)"
-  export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
-  mkdir -m 700 "$XDG_RUNTIME_DIR"
-  mkdir -p "$XDG_CONFIG_HOME"
-  weston --backend=x11-backend.so --use-pixman --socket=stakko-test "${size[@]}" \
-    >"$work/weston.log" 2>&1 &
-  weston_pid=$!
-  await_server weston "$weston_pid" "$work/weston.log" test -S "$XDG_RUNTIME_DIR/stakko-test" ||
-    fail "weston made no socket"
-  # Its output drawn once: the desktop's background and panel.
-  sleep 1
+  start_weston_server stakko-test "${size[@]}" || fail "no Wayland compositor"
   export WAYLAND_DISPLAY=stakko-test SDL_VIDEODRIVER=wayland
   # What SDL's Wayland driver and libdecor keep is theirs (see the file). Their libraries
   # have no frame pointers: only the slow unwinder sees the whole stack to match.
@@ -105,15 +66,23 @@ start_program() {
 
 running() { [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; }
 
+# await SECONDS COMMAND...: polls COMMAND while the program runs, for up to SECONDS; 0 once
+# it succeeded, 1 if it never did or the program ended first.
+await() {
+  local seconds=$1
+  shift
+  succeeded_or_ended() { "$@" || ! running; }
+  poll "$seconds" succeeded_or_ended "$@"
+  "$@"
+}
+
 # Sets `window` to the program's visible main window, or fails.
+visible_window() {
+  window=$(xdotool search --onlyvisible --name '^Project Stakko DX$' 2>/dev/null | head -n 1 || true)
+  [ -n "$window" ]
+}
 wait_for_window() {
-  window=""
-  for _ in $(seq 200); do
-    window=$(xdotool search --onlyvisible --name '^Project Stakko DX$' 2>/dev/null | head -n 1 || true)
-    [ -n "$window" ] && return 0
-    running || break
-    sleep 0.1
-  done
+  await 20 visible_window && return 0
   if ! running; then
     wait_for_exit 1
     fail "the program ended with exit code $status before showing its window"
@@ -121,33 +90,62 @@ wait_for_window() {
   fail "no window titled \"Project Stakko DX\" was shown within 20 seconds"
 }
 
-# wait_for_start: waits for the log to say the start-up finished, and a moment more for
-# the window to be drawn (on Wayland there is no xdotool to find it); fails if the
-# program ends first.
+# wait_for_start: waits for the log to say the start-up finished (on Wayland there is no
+# xdotool to find the window); fails if the program ends first.
+started() { grep -q "InitialiseGame Finished OK" "$work/run/log.txt" 2>/dev/null; }
 wait_for_start() {
-  for _ in $(seq 200); do
-    grep -q "InitialiseGame Finished OK" "$work/run/log.txt" 2>/dev/null && break
-    running || { wait_for_exit 1; fail "the program ended with exit code $status during its start-up"; }
-    sleep 0.1
-  done
-  grep -q "InitialiseGame Finished OK" "$work/run/log.txt" 2>/dev/null || fail "no start-up within 20 seconds"
-  sleep 1
+  await 20 started && return 0
+  running || { wait_for_exit 1; fail "the program ended with exit code $status during its start-up"; }
+  fail "no start-up within 20 seconds"
 }
 
-# find_backdrop SHOT.png: sets `client` to the geometry (WxH+X+Y) of what in a screenshot
-# of the X server's root is blue like the backdrop: the window's drawing area, since the
-# backdrop fills it and nothing of weston's desktop is that blue.
+# backdrop_box SHOT.png: the geometry (WxH+X+Y) of what in a screenshot is blue like the
+# backdrop (blue above 0.5 and above red by more than 0.2), or nothing.
+backdrop_box() {
+  convert "$1" -alpha off -separate -delete 1 \
+    \( -clone 1 -clone 0 -compose MinusSrc -composite -threshold 20% \) \( -clone 1 -threshold 50% \) \
+    -delete 0,1 -compose Multiply -composite -format '%@' info: 2>/dev/null || true
+}
+
+# find_backdrop SHOT.png: sets `client` to the geometry of the backdrop in a screenshot of
+# the X server's root: the window's drawing area, since the backdrop fills it and nothing
+# of weston's desktop is that blue.
 find_backdrop() {
-  client=$(convert "$1" -fx 'b - r > 0.2 && b > 0.5 ? 1 : 0' -threshold 50% -format '%@' info: 2>/dev/null || true)
+  client=$(backdrop_box "$1")
   [[ "$client" =~ ^[0-9]+x[0-9]+\+[0-9]+\+[0-9]+$ ]] || fail "no backdrop in the screenshot $1 (\"$client\")"
+}
+
+# wait_for_screen WIDTH HEIGHT [WINDOW]: waits until a screenshot of WINDOW (the X server's
+# root unless given) holds the backdrop over WIDTH by HEIGHT pixels: the screen, which the
+# frames after the first show (the first has no backdrop, and its board is smaller). Sets
+# `client`; fails if the program ends or 20 seconds pass first.
+screen_shown() {
+  import -window "$3" "$work/screen-poll.png" 2>/dev/null || return 1
+  client=$(backdrop_box "$work/screen-poll.png")
+  [[ "$client" == "$1x$2+"* ]]
+}
+wait_for_screen() {
+  await 20 screen_shown "$1" "$2" "${3:-root}" && return 0
+  running || { wait_for_exit 1; fail "the program ended with exit code $status before showing the screen"; }
+  fail "the screen was not shown within 20 seconds (the backdrop covers \"$client\")"
+}
+
+# signal_taken NAME: the signal NAME sent to the program is pending no more: delivered to
+# its handler, or its default action taken.
+signal_taken() {
+  local bit=$(( 1 << ($(kill -l "$1") - 1) )) field mask
+  [ -r "/proc/$app_pid/status" ] || return 0
+  while read -r field mask; do
+    case $field in
+      SigPnd: | ShdPnd:) (( 0x$mask & bit )) && return 1 ;;
+    esac
+  done <"/proc/$app_pid/status"
+  return 0
 }
 
 # wait_for_exit SECONDS: sets `status` to the exit code, or fails if it runs on.
 wait_for_exit() {
-  for _ in $(seq $(( $1 * 10 ))); do
-    running || break
-    sleep 0.1
-  done
+  poll "$1" eval '! running'
   running && fail "the program did not end within $1 seconds"
   status=0
   wait "$app_pid" || status=$?
