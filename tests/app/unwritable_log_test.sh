@@ -33,20 +33,22 @@ cp "$source_dir/assets/bluewindow.bmp" "$work/reference/"
 board_mask=(-fill magenta -draw 'rectangle 30,66 254,348')
 convert "$work/reference/snapshot.png" "${board_mask[@]}" "$work/reference/masked.png"
 
-# shows_the_screen WIDTH HEIGHT LIMIT: the window's content is the screen stretched to
-# WIDTH by HEIGHT, differing from the snapshot in at most LIMIT pixels outside the board.
-shows_the_screen() {
+# shows_the_screen WIDTH HEIGHT LIMIT: the window's content is, once the program has drawn
+# it, the screen stretched to WIDTH by HEIGHT, differing from the snapshot in at most
+# LIMIT pixels outside the board.
+screen_is() {
   local shot=$work/shot.png
-  import -window "$window" "$shot" 2>/dev/null || fail "cannot take a screenshot"
+  import -window "$window" "$shot" 2>/dev/null || { why="cannot take a screenshot"; return 1; }
   local size
   size=$(identify -format '%wx%h' "$shot")
-  [ "$size" = "$1x$2" ] || fail "$case: the window's client area is $size, not $1x$2"
+  [ "$size" = "$1x$2" ] || { why="$case: the window's client area is $size, not $1x$2"; return 1; }
   convert "$shot" -resize '384x361!' "${board_mask[@]}" "$work/shot-masked.png"
   local diff
   diff=$(compare -metric AE -fuzz 12% "$work/shot-masked.png" "$work/reference/masked.png" null: 2>&1 || true)
-  [ "${diff%%.*}" -le "$3" ] \
-    || fail "$case: the window differs from the screen in $diff pixels outside the board"
+  [ "${diff%%.*}" -le "$3" ] ||
+    { why="$case: the window differs from the screen in $diff pixels outside the board"; return 1; }
 }
+shows_the_screen() { await 10 screen_is "$@" || fail "$why"; }
 
 for case in directory dangling read-only full fills; do
   rm -rf "$work/run"
@@ -86,17 +88,15 @@ for case in directory dangling read-only full fills; do
 
   start_program "${prefix[@]}"
   wait_for_window
-  sleep 1
+  shows_the_screen 384 361 300
   running || fail "$case: the program ended by itself"
   if [ "$case" = fills ]; then
     [ ! -s "$work/run/stderr" ] || fail "$case: the program said something while its log could be written"
     grep -q "InitialiseGame Finished OK" "$work/run/log.txt" || fail "$case: the start-up lines are not in the log"
     ln -sf /dev/full "$work/run/log.txt"
   fi
-  shows_the_screen 384 361 300
   # Still drawing: a resize is answered with the frame stretched to the new size.
   xdotool windowsize "$window" 576 542
-  sleep 1
   shows_the_screen 576 542 5000
 
   xdotool key --window "$window" Escape

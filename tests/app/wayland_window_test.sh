@@ -37,6 +37,7 @@ cp "$source_dir/assets/bluewindow.bmp" "$work/run/"
   fail "stakko-snapshot failed"
 start_program env -u DISPLAY
 wait_for_start
+wait_for_screen $((384 * scale)) $((361 * scale))
 
 import -window root "$work/root.png" 2>/dev/null || fail "cannot take a screenshot of the X server's root"
 find_backdrop "$work/root.png"
@@ -49,7 +50,6 @@ convert "$work/snapshot.png" -scale "$((100 * scale))%" -fill magenta -draw "$bo
 diff=$(compare -metric AE -fuzz 12% "$work/shown.png" "$work/expected.png" null: 2>&1 || true)
 [ "${diff%%.*}" -le $((300 * scale * scale)) ] || fail "$diff pixels outside the board differ from the snapshot"
 IFS='x+' read -r width height left top <<<"$client"
-sleep 1
 running || fail "the program ended by itself"
 
 # weston takes its input from its X window, and follows the pointer only after it has
@@ -94,12 +94,13 @@ case "$mode" in
       sleep 0.1
     done
     xdotool mouseup 1
-    sleep 1
-    import -window root "$work/resized.png" 2>/dev/null || fail "cannot take a screenshot"
-    find_backdrop "$work/resized.png"
-    IFS='x+' read -r new_width new_height _ _ <<<"$client"
-    [ "$new_width" -gt $((width + 100)) ] && [ "$new_height" -gt $((height + 60)) ] ||
-      fail "after dragging its corner the drawing area is $client"
+    grown() {
+      import -window root "$work/resized.png" 2>/dev/null || return 1
+      find_backdrop "$work/resized.png"
+      IFS='x+' read -r new_width new_height _ _ <<<"$client"
+      [ "$new_width" -gt $((width + 100)) ] && [ "$new_height" -gt $((height + 60)) ]
+    }
+    await 10 grown || fail "after dragging its corner the drawing area is $client"
     # Stretched by nearest pixels: the snapshot sampled to the new size, the board left out.
     stretched_board="rectangle $((30 * new_width / 384)),$((66 * new_height / 361)) $((255 * new_width / 384)),$((349 * new_height / 361))"
     convert "$work/resized.png" -crop "$client" +repage -fill magenta -draw "$stretched_board" "$work/shown.png"

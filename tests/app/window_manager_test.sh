@@ -24,7 +24,7 @@ await_server openbox "$wm_pid" "$work/openbox.log" openbox_manages || fail "open
 cp "$source_dir/assets/bluewindow.bmp" "$work/run/"
 start_program env --default-signal=TERM
 wait_for_window
-sleep 1
+wait_for_screen 384 361 "$window"
 
 # Framed by the window manager, with a title bar above the drawing area.
 extents=$(xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p')
@@ -54,21 +54,22 @@ find_backdrop "$work/before-client.png"
 
 # Minimised by the window manager (unmapped, iconic): the program goes on, and after the
 # restore the drawing area shows the same picture again.
+wm_state() { xprop -id "$window" WM_STATE 2>/dev/null | grep -q "$1"; }
 xdotool windowminimize "$window"
-for _ in $(seq 50); do
-  xprop -id "$window" WM_STATE 2>/dev/null | grep -q 'Iconic' && break
-  sleep 0.1
-done
-xprop -id "$window" WM_STATE 2>/dev/null | grep -q 'Iconic' || fail "the window manager did not minimise the window"
-sleep 1
+await 5 wm_state Iconic || fail "the window manager did not minimise the window"
+# Nothing to wait for: time for a program that cannot stand being minimised to end.
+sleep 0.5
 running || { wait_for_exit 1; fail "the program ended (exit code $status) while minimised"; }
 wmctrl -i -a "$window"
-sleep 1
-xprop -id "$window" WM_STATE 2>/dev/null | grep -q 'Normal' || fail "the window was not restored"
-import -window root "$work/after.png" 2>/dev/null || fail "cannot take a screenshot"
-convert "$work/after.png" -crop "$drawn" +repage "$work/after-client.png"
-differ=$(compare -metric AE "$work/before-client.png" "$work/after-client.png" null: 2>&1 || true)
-[ "$differ" = "0" ] || fail "after the restore $differ pixels of the drawing area differ from before"
+await 5 wm_state Normal || fail "the window was not restored"
+# The same picture as before, once the program has drawn into the mapped window again.
+same_as_before() {
+  import -window root "$work/after.png" 2>/dev/null || return 1
+  convert "$work/after.png" -crop "$drawn" +repage "$work/after-client.png"
+  differ=$(compare -metric AE "$work/before-client.png" "$work/after-client.png" null: 2>&1 || true)
+  [ "$differ" = "0" ]
+}
+await 10 same_as_before || fail "after the restore $differ pixels of the drawing area differ from before"
 
 # The window manager's close, as its close box sends it.
 wmctrl -i -c "$window"

@@ -144,14 +144,16 @@ launch() {
   app_pid=$!
 }
 
-# shows_backdrop: the window matches the snapshot outside the board.
-shows_backdrop() {
-  import -window "$window" "$work/window.png" 2>/dev/null || fail "cannot take a screenshot"
+# shows_backdrop: the window matches the snapshot outside the board, once the program
+# has drawn it.
+matches_snapshot() {
+  import -window "$window" "$work/window.png" 2>/dev/null || { why="cannot take a screenshot"; return 1; }
   masked "$work/window.png" "$work/window-masked.png"
   local diff
   diff=$(compare -metric AE -fuzz 12% "$work/window-masked.png" "$work/snapshot-masked.png" null: 2>&1 || true)
-  [ "${diff%%.*}" -le 300 ] || fail "run $runs: $diff pixels outside the board differ from the snapshot"
+  [ "${diff%%.*}" -le 300 ] || { why="run $runs: $diff pixels outside the board differ from the snapshot"; return 1; }
 }
+shows_backdrop() { await 10 matches_snapshot || fail "$why"; }
 
 # ends_on_esc_release STATE_DIR: held, Esc does nothing; released, the program ends well
 # and its log in STATE_DIR holds the statistics.
@@ -188,7 +190,6 @@ state1=$home1/.local/state/stakko
 cmp -s "$state1/bluewindow.bmp" "$prefix/share/stakko/bluewindow.bmp" ||
   fail "run 1: the state folder did not get the installed backdrop"
 [ "$(stat -c %a "$state1")" = 700 ] || fail "run 1: the state folder is open to others ($(stat -c %a "$state1"))"
-sleep 0.5
 shows_backdrop
 ends_on_esc_release "$state1"
 folder_holds "$home1" .local .local/state .local/state/stakko \
@@ -200,7 +201,6 @@ mkdir "$home2"
 launch_env=(HOME="$home2" XDG_STATE_HOME="$work/xdg state")
 launch "$home2" "${entry[@]}"
 wait_for_window
-sleep 0.5
 shows_backdrop
 ends_on_esc_release "$work/xdg state/stakko"
 folder_holds "$home2"
@@ -215,15 +215,18 @@ ln -s "$prefix/games/stakko" "$home1/bin/stakko"
 launch_env=(HOME="$home1" XDG_STATE_HOME=state PATH="$home1/bin:$PATH")
 launch "$home1" stakko
 wait_for_window
-sleep 0.5
-import -window "$window" "$work/window.png" 2>/dev/null || fail "cannot take a screenshot"
-# A corner of the backdrop, clear of the board and the panel.
-for at in 10,355 375,355; do
-  rgb=$(convert "$work/window.png" -format "%[fx:int(255*p{$at}.r)] %[fx:int(255*p{$at}.g)] %[fx:int(255*p{$at}.b)]" info:)
-  read -r r g b <<<"$rgb"
-  [ "$r" -ge 150 ] && [ "$g" -le 90 ] && [ "$b" -le 90 ] ||
-    fail "run 3: the backdrop at $at is rgb($r,$g,$b), not the player's red picture"
-done
+# A corner of the backdrop, clear of the board and the panel, once the program has drawn it.
+red_corners() {
+  import -window "$window" "$work/window.png" 2>/dev/null || { why="cannot take a screenshot"; return 1; }
+  local at rgb r g b
+  for at in 10,355 375,355; do
+    rgb=$(convert "$work/window.png" -format "%[fx:int(255*p{$at}.r)] %[fx:int(255*p{$at}.g)] %[fx:int(255*p{$at}.b)]" info:)
+    read -r r g b <<<"$rgb"
+    [ "$r" -ge 150 ] && [ "$g" -le 90 ] && [ "$b" -le 90 ] ||
+      { why="run 3: the backdrop at $at is rgb($r,$g,$b), not the player's red picture"; return 1; }
+  done
+}
+await 10 red_corners || fail "$why"
 ends_on_esc_release "$state1"
 cmp -s "$state1/bluewindow.bmp" "$work/own.bmp" || fail "run 3: the player's own bluewindow.bmp was replaced"
 folder_holds "$home1" bin bin/stakko .local .local/state .local/state/stakko \
