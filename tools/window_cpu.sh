@@ -21,46 +21,36 @@ done
 bin=$(realpath "$bin")
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
-xp=""
-wp=""
+. "$source_dir/tests/support/servers.sh"
 ap=""
 cleanup() {
   [ -n "$ap" ] && kill "$ap" 2>/dev/null || true
-  [ -n "$wp" ] && kill "$wp" 2>/dev/null || true
-  [ -n "$xp" ] && kill "$xp" 2>/dev/null || true
+  stop_servers
   rm -rf "$work"
 }
 trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 3840x2160x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
-xp=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+start_xvfb_server 3840x2160x24 || exit 1
 if [ -n "$dpi" ]; then
   xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	$dpi"
 fi
 cp "$source_dir/assets/bluewindow.bmp" "$work/"
 if [ "$wayland" -eq 1 ]; then
-  export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
-  mkdir -m 700 "$XDG_RUNTIME_DIR"
-  mkdir -p "$XDG_CONFIG_HOME"
-  weston --backend=x11-backend.so --use-pixman --socket=stakko-cpu --width=1024 --height=768 >/dev/null 2>&1 &
-  wp=$!
-  for _ in $(seq 50); do [ -S "$XDG_RUNTIME_DIR/stakko-cpu" ] && break; sleep 0.1; done
-  sleep 1
+  start_weston_server stakko-cpu --width=1024 --height=768 || exit 1
   (cd "$work" && exec env -u DISPLAY WAYLAND_DISPLAY=stakko-cpu SDL_VIDEODRIVER=wayland "$bin") &
   ap=$!
 else
   (cd "$work" && exec "$bin") &
   ap=$!
-  for _ in $(seq 50); do
+  shown() {
     window=$(xdotool search --onlyvisible --name '^Project Stakko DX$' 2>/dev/null | head -n 1 || true)
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
+    [ -n "$window" ]
+  }
+  poll 5 shown || { echo "window_cpu.sh: no window was shown" >&2; exit 1; }
   if [ -n "$size" ]; then
     xdotool windowsize "$window" "${size%x*}" "${size#*x}"
   fi
 fi
+# The start-up's own work done before the count begins.
 sleep 2
 hz=$(getconf CLK_TCK)
 t0=$(awk '{print $14+$15}' /proc/$ap/stat)

@@ -28,7 +28,8 @@ seed=${STAKKO_TEST_SEED:-20261222}
 max_text_share=0.10
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/stakko-windows.XXXXXX")
-xvfb_pid=""
+work=$scratch
+. "$source_dir/tests/support/servers.sh"
 program_pid=""
 cleanup() {
   if [ -n "$program_pid" ] && kill -0 "$program_pid" 2>/dev/null; then
@@ -37,10 +38,7 @@ cleanup() {
   if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
     wineserver -k 2>/dev/null || true
   fi
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
+  stop_servers
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -53,19 +51,10 @@ fail() {
 }
 
 # --- The test X server, and a prefix of our own.
-exec 3>"$scratch/display"
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 100); do
-  [ -s "$scratch/display" ] && break
-  sleep 0.1
-done
-export DISPLAY=":$(head -n1 "$scratch/display")"
+start_xvfb_server 800x600x24 || { fail "no X server"; exit 1; }
 export WINEPREFIX="$scratch/prefix" WINEARCH=win64 WINEDEBUG=-all
 # No .NET or HTML engine: nothing here uses them, and their installers would ask.
 export WINEDLLOVERRIDES="mscoree,mshtml="
-unset WAYLAND_DISPLAY
 wine wineboot --init >"$scratch/wineboot.log" 2>&1
 wine regedit /S "$(winepath -w "$here/prefix.reg" 2>/dev/null)" >>"$scratch/wineboot.log" 2>&1
 # The metrics are read when the prefix's first process starts: start afresh.
@@ -103,42 +92,38 @@ convert "$scratch/linux/linux.png" "$scratch/linux.ppm"
 (cd "$scratch/run" && STAKKO_TEST_CLOCK_START=$seed exec wine "$windows_build/stakko-test.exe") \
   >"$scratch/program.log" 2>&1 &
 program_pid=$!
-window=""
-for _ in $(seq 300); do
+program_running() { kill -0 "$program_pid" 2>/dev/null; }
+window_or_gone() {
   window=$(xdotool search --onlyvisible --name '^Project Stakko DX$' 2>/dev/null | head -n1 || true)
-  [ -n "$window" ] && break
-  if ! kill -0 "$program_pid" 2>/dev/null; then
-    break
-  fi
-  sleep 0.1
-done
+  [ -n "$window" ] || ! program_running
+}
+poll 30 window_or_gone || true
 log="$scratch/run/log.txt"
 if [ -z "$window" ]; then
   fail "no window \"Project Stakko DX\" appeared"
   [ -f "$log" ] && cat "$log" >&2
   exit 1
 fi
-# Frames drawn after the first (which has no camera yet) are the screen: the window is
-# taken until it shows it, for up to 15 s on a slow machine.
-sleep 1
-geometry=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+# Wine may still move its window into its final size when it is first shown.
+drawing_area() {
+  geometry=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+  [ "$geometry" = "384x361" ]
+}
+poll 5 drawing_area || true
 if [ "$geometry" = "384x361" ]; then
   pass "the window's drawing area is 384x361"
 else
   fail "the window's drawing area is $geometry, not 384x361"
 fi
-screen_ok=""
-for _ in $(seq 15); do
+# Frames drawn after the first (which has no camera yet) are the screen: the window is
+# taken until it shows it, for up to 15 s on a slow machine.
+shows_the_screen() {
   import -window "$window" "$scratch/windows.png"
   convert "$scratch/windows.png" "$scratch/windows.ppm"
-  if figures=$(python3 "$here/compare_screens.py" "$scratch/windows.ppm" "$scratch/linux.ppm" \
-    --max-text-share "$max_text_share" --diff "$scratch/diff.ppm"); then
-    screen_ok=1
-    break
-  fi
-  sleep 1
-done
-if [ -n "$screen_ok" ]; then
+  figures=$(python3 "$here/compare_screens.py" "$scratch/windows.ppm" "$scratch/linux.ppm" \
+    --max-text-share "$max_text_share" --diff "$scratch/diff.ppm")
+}
+if poll 15 shows_the_screen; then
   pass "the screen against stakko-snapshot --seed $seed: $figures"
 else
   fail "the screen against stakko-snapshot --seed $seed: $figures"
@@ -149,9 +134,8 @@ fi
 
 # --- Esc: the press alone leaves the program running; the release ends it, with 0. Real
 # key events (XTEST) to the focused window.
-xdotool mousemove --window "$window" 100 100
-xdotool windowfocus "$window" 2>/dev/null || true
-sleep 1
+xdotool mousemove --sync --window "$window" 100 100
+timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || true
 xdotool keydown Escape
 # Long enough for a press to have closed the window, had it done so.
 sleep 3
@@ -162,12 +146,7 @@ else
 fi
 xdotool keyup Escape
 status=""
-for _ in $(seq 200); do
-  if ! kill -0 "$program_pid" 2>/dev/null; then
-    break
-  fi
-  sleep 0.1
-done
+poll 20 eval '! program_running' || true
 if kill -0 "$program_pid" 2>/dev/null; then
   fail "the program was still running 20 s after Esc"
 else
