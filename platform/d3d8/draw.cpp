@@ -7,6 +7,7 @@
 #include "d3d8/fragment_fast.h"
 #include "d3d8/hooks.h"
 #include "d3d8/setup.h"
+#include "d3d8/simd.h"
 #include "d3d8/vertex.h"
 #include "d3d8/vertex_fast.h"
 
@@ -113,10 +114,12 @@ bool Device::PrepareDraw(UINT firstVertex, UINT vertexCount) {
     }
     const uint8_t* vertices = buffer.data() + static_cast<size_t>(firstVertex) * stride;
     int done = 0;
-    if (UseVectorLoops() && IsLitRecord(vertexSetup_)) {
+#if defined(STAKKO_AVX2)
+    if (ChosenIsa() == Isa::Avx2 && IsLitRecord(vertexSetup_)) {
         done = ProcessLitRecordsAvx2(vertexSetup_, viewportMap_, vertices, static_cast<int>(vertexCount),
                                      clipVertices_.data(), screenVertices_.data());
     }
+#endif
     ProcessVertices(vertexSetup_, vertices + static_cast<size_t>(done) * stride,
                     static_cast<int>(vertexCount) - done, clipVertices_.data() + done);
     for (UINT i = static_cast<UINT>(done); i < vertexCount; ++i) {
@@ -281,9 +284,11 @@ void Device::DrawIndexedTriangles(D3DPRIMITIVETYPE type, const Index* indices, U
         UINT corners[3];
         TriangleCorners(type, k, corners);
         uint32_t i[3];
-        const bool inRange = local(indices[corners[0]], &i[0]) & local(indices[corners[1]], &i[1]) &
-                             local(indices[corners[2]], &i[2]);
-        if (inRange) DrawProcessedTriangle(i[0], i[1], i[2]);
+        // All three looked up before the test: no branch between them.
+        const bool in0 = local(indices[corners[0]], &i[0]);
+        const bool in1 = local(indices[corners[1]], &i[1]);
+        const bool in2 = local(indices[corners[2]], &i[2]);
+        if (in0 && in1 && in2) DrawProcessedTriangle(i[0], i[1], i[2]);
     }
 }
 

@@ -17,7 +17,8 @@ TriangleFunction ChooseFlatSpan(const PixelSetup& pixel);
 TriangleFunction ChooseTextureSpan(const PixelSetup& pixel, TriangleSetup& triangle, bool selectTexture);
 
 // The same choices from one build of the loops: for the baseline instruction set
-// (fragment_fast.cpp), and for AVX2 (fragment_avx2.cpp, only where the processor has it).
+// (fragment_fast.cpp), and on x86-64 for AVX2 (fragment_avx2.cpp, chosen only where the
+// processor has it).
 namespace baseline {
 TriangleFunction ChooseFlatSpan(const PixelSetup& pixel);
 TriangleFunction ChooseTextureSpan(const PixelSetup& pixel, TriangleSetup& triangle, bool modulate);
@@ -26,10 +27,5 @@ namespace avx2 {
 TriangleFunction ChooseFlatSpan(const PixelSetup& pixel);
 TriangleFunction ChooseTextureSpan(const PixelSetup& pixel, TriangleSetup& triangle, bool modulate);
 }  // namespace avx2
-
-// Whether the AVX2 loops (of pixels here, of vertices in vertex_fast.h) are used: when
-// the processor has AVX2, unless a test turned them off (d3d8_testing.h) to hold the
-// baseline loops against them.
-bool UseVectorLoops();
 
 }  // namespace d3d8

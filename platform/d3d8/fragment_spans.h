@@ -344,11 +344,23 @@ SPAN_INLINE Uv Gather(const uint32_t* texels, Uv index) {
     return out;
 }
 
+// The lanes of window picked by index (each below kLanes).
+SPAN_INLINE Uv Permute(Uv window, Uv index) {
+#if defined(__clang__)
+    // Clang's shuffle takes constant indices only; it makes one permute of this loop.
+    Uv out;
+    for (int lane = 0; lane < kLanes; ++lane) out[lane] = window[index[lane] & (kLanes - 1)];
+    return out;
+#else
+    return __builtin_shuffle(window, index);
+#endif
+}
+
 SPAN_INLINE Uv Fetch(int base, Uv offset, Uv column, const uint32_t* row) {
     if (base >= 0) {
         Uv window;
         std::memcpy(&window, row + base, sizeof(window));
-        return __builtin_shuffle(window, offset);
+        return Permute(window, offset);
     }
     return Gather(row, column);
 }

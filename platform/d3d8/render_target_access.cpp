@@ -13,8 +13,8 @@
 #endif
 
 #include "d3d8/device.h"
-#include "d3d8/fragment_fast.h"
 #include "d3d8/resources.h"
+#include "d3d8/simd.h"
 
 namespace d3d8 {
 namespace {
@@ -297,7 +297,7 @@ void BlendCoverage(IDirect3DDevice8* device, int x, int y, const uint8_t* covera
                          right};
     if (rt.bytesPerPixel == 4 && alpha == 255) {
 #if defined(STAKKO_BLEND_AVX2)
-        if (UseVectorLoops()) {
+        if (ChosenIsa() == Isa::Avx2) {
             BlendOpaqueRows32Avx2(area, colour);
             return;
         }

@@ -1,12 +1,11 @@
 // setup.cpp: divide, viewport, and triangle set-up.
 #include "d3d8/setup.h"
 
-#include <xmmintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
+#include "d3d8/divide.h"
 #include "d3d8/fragment.h"
 #include "d3d8/raster.h"
 
@@ -36,14 +35,11 @@ ViewportMap MakeViewportMap(const D3DVIEWPORT8& v) {
 }
 
 void ToScreen(const ClipVertex& in, const ViewportMap& map, ScreenVertex* out) {
-    const float q = 1.0f / in.w;
-    const float x = map.centreX + in.x * q * map.halfWidth;
-    const float y = map.centreY - in.y * q * map.halfHeight;
-    // Round to nearest (even), as lrint does, without the library call.
-    out->x = _mm_cvtss_si32(_mm_set_ss(x * kSubPixelScale));
-    out->y = _mm_cvtss_si32(_mm_set_ss(y * kSubPixelScale));
-    out->z = map.minZ + in.z * q * map.rangeZ;
-    out->q = q;
+    const auto position = divide::Position(map, in.x, in.y, in.z, in.w);
+    out->x = position.x;
+    out->y = position.y;
+    out->z = position.z;
+    out->q = position.q;
     out->u = in.u;
     out->v = in.v;
     out->diffuse = (Channel(in.diffuse[3]) << 24) | (Channel(in.diffuse[0]) << 16) |

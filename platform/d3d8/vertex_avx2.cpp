@@ -7,16 +7,16 @@
 #include <immintrin.h>
 
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "d3d8/pipeline.h"
+#include "d3d8/simd.h"
 #include "d3d8/vertex_fast.h"
 
-// Everything from here on may use AVX2. The headers above stay on the baseline
-// instruction set: their inline functions are shared with the rest of the program, and
-// the linker keeps one copy of each, which must run on any processor.
-#pragma GCC target("avx2")
+STAKKO_AVX2_BEGIN
 
+#include "d3d8/divide.h"
 #include "d3d8/vertex_lit.h"
 
 namespace d3d8 {
@@ -65,24 +65,12 @@ int ProcessLitRecordsAvx2(const VertexSetup& s, const ViewportMap& map, const ui
         lit::MaterialLit(s, f[3], f[4], f[5], rgb);
         const __m256 r = lit::Quantise(rgb[0]), g = lit::Quantise(rgb[1]), b = lit::Quantise(rgb[2]);
 
-        // The divide and viewport, as ToScreen.
-        const __m256 q = _mm256_div_ps(Broadcast(1.0f), w);
-        const __m256 sx = _mm256_add_ps(Broadcast(map.centreX),
-                                        _mm256_mul_ps(_mm256_mul_ps(x, q), Broadcast(map.halfWidth)));
-        const __m256 sy = _mm256_sub_ps(Broadcast(map.centreY),
-                                        _mm256_mul_ps(_mm256_mul_ps(y, q), Broadcast(map.halfHeight)));
-        const __m256 sz =
-            _mm256_add_ps(Broadcast(map.minZ), _mm256_mul_ps(_mm256_mul_ps(z, q), Broadcast(map.rangeZ)));
+        const auto position = divide::Position(map, x, y, z, w);
         // Whole numbers 0..255 already: packing truncates nothing.
         const __m256i packed = _mm256_or_si256(
             _mm256_or_si256(_mm256_slli_epi32(_mm256_cvttps_epi32(alpha), 24),
                             _mm256_slli_epi32(_mm256_cvttps_epi32(r), 16)),
             _mm256_or_si256(_mm256_slli_epi32(_mm256_cvttps_epi32(g), 8), _mm256_cvttps_epi32(b)));
-        const __m256i fx =
-            _mm256_cvtps_epi32(_mm256_mul_ps(sx, Broadcast(static_cast<float>(kSubPixelScale))));
-        const __m256i fy =
-            _mm256_cvtps_epi32(_mm256_mul_ps(sy, Broadcast(static_cast<float>(kSubPixelScale))));
-
         alignas(32) float lanes[16][8];
         alignas(32) int32_t fixedX[8], fixedY[8];
         alignas(32) uint32_t colours[8];
@@ -97,10 +85,10 @@ int ProcessLitRecordsAvx2(const VertexSetup& s, const ViewportMap& map, const ui
         _mm256_store_ps(lanes[7], g);
         _mm256_store_ps(lanes[8], b);
         _mm256_store_ps(lanes[9], alpha);
-        _mm256_store_ps(lanes[10], sz);
-        _mm256_store_ps(lanes[11], q);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(fixedX), fx);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(fixedY), fy);
+        _mm256_store_ps(lanes[10], position.z);
+        _mm256_store_ps(lanes[11], position.q);
+        std::memcpy(fixedX, &position.x, sizeof(fixedX));
+        std::memcpy(fixedY, &position.y, sizeof(fixedY));
         for (int k = 0; k < 8; ++k) {
             ClipVertex& o = out[done + k];
             o.x = lanes[0][k];
@@ -132,3 +120,5 @@ int ProcessLitRecordsAvx2(const VertexSetup& s, const ViewportMap& map, const ui
 }
 
 }  // namespace d3d8
+
+STAKKO_AVX2_END

@@ -1,12 +1,13 @@
 // The vertex stage: the eight-at-a-time loop against the scalar one, value for value.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
 
-#include "d3d8/fragment_fast.h"
 #include "d3d8/setup.h"
+#include "d3d8/simd.h"
 #include "d3d8/vertex.h"
 #include "d3d8/vertex_fast.h"
 
@@ -15,8 +16,66 @@ namespace {
 // A camera like the program's (a translation and a perspective), a few lights, and a
 // material with saturating colours, over random 0x112 vertices of which some lie behind
 // the eye or beside the guard band.
+// A value rounded to float here and now: a volatile store and load, which no compiler
+// folds into the next operation.
+float Rounded(float value) {
+    volatile float kept = value;
+    return kept;
+}
+
+// Each product and sum of the transform and of the divide and viewport rounds to float as
+// written, whatever the processor and the compiler: fused into a multiply-add (as GCC
+// does by default where the processor has one, arm64 among them), a*b+c rounds once, and
+// a position, depth or colour one unit off in its last place moves pixels. Random
+// matrices and points, against the arithmetic written out here one rounding at a time.
+TEST(VertexArithmetic, EveryProductAndSumRoundsAsWritten) {
+    std::mt19937 random(17);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f), position(-3.0f, 3.0f);
+    const D3DVIEWPORT8 viewport = {0, 0, 384, 361, 0.1f, 0.9f};
+    const d3d8::ViewportMap map = d3d8::MakeViewportMap(viewport);
+    int fusedWouldDiffer = 0;
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        d3d8::VertexSetup setup;
+        d3d8::LayoutVertex(D3DFVF_XYZ, 0, &setup);
+        for (auto& row : setup.clip)
+            for (float& value : row) value = unit(random);
+        setup.clip[3][3] = 10.0f;  // w > 0 for every point below
+        const float p[3] = {position(random), position(random), position(random)};
+        d3d8::ClipVertex clip;
+        d3d8::ProcessVertices(setup, reinterpret_cast<const uint8_t*>(p), 1, &clip);
+        const auto& m = setup.clip;
+        float expected[4];
+        for (int c = 0; c < 4; ++c) {
+            expected[c] =
+                Rounded(Rounded(Rounded(Rounded(p[0] * m[0][c]) + Rounded(p[1] * m[1][c])) + Rounded(p[2] * m[2][c])) +
+                        m[3][c]);
+            const float fused = std::fma(p[2], m[2][c], std::fma(p[1], m[1][c], p[0] * m[0][c])) + m[3][c];
+            fusedWouldDiffer += fused != expected[c];
+        }
+        const float got[4] = {clip.x, clip.y, clip.z, clip.w};
+        ASSERT_EQ(std::memcmp(got, expected, sizeof(got)), 0)
+            << got[0] << " " << got[1] << " " << got[2] << " " << got[3];
+
+        d3d8::ScreenVertex screen;
+        d3d8::ToScreen(clip, map, &screen);
+        const float q = Rounded(1.0f / clip.w);
+        const float x = Rounded(map.centreX + Rounded(Rounded(clip.x * q) * map.halfWidth));
+        const float y = Rounded(map.centreY - Rounded(Rounded(clip.y * q) * map.halfHeight));
+        const float z = Rounded(map.minZ + Rounded(Rounded(clip.z * q) * map.rangeZ));
+        EXPECT_EQ(screen.x, std::lrint(Rounded(x * d3d8::kSubPixelScale)));
+        EXPECT_EQ(screen.y, std::lrint(Rounded(y * d3d8::kSubPixelScale)));
+        EXPECT_EQ(std::memcmp(&screen.z, &z, sizeof(z)), 0) << screen.z << " against " << z;
+        EXPECT_EQ(std::memcmp(&screen.q, &q, sizeof(q)), 0);
+        fusedWouldDiffer += std::fma(clip.z * q, map.rangeZ, map.minZ) != z;
+    }
+    // The points are such that fusing would show.
+    EXPECT_GT(fusedWouldDiffer, 0);
+}
+
+#if defined(__x86_64__)
 TEST(VertexLoops, EightAtATimeMatchTheScalarLoop) {
-    if (!d3d8::UseVectorLoops()) GTEST_SKIP() << "no AVX2 on this processor";
+    if (d3d8::ChosenIsa() != d3d8::Isa::Avx2) GTEST_SKIP() << "no AVX2 on this processor";
     std::mt19937 random(4242);
     std::uniform_real_distribution<float> position(-400.0f, 400.0f), unit(-1.0f, 1.0f), colour(0.0f, 1.3f);
     for (int round = 0; round < 50; ++round) {
@@ -98,5 +157,7 @@ TEST(VertexLoops, EightAtATimeMatchTheScalarLoop) {
         }
     }
 }
+
+#endif
 
 }  // namespace
