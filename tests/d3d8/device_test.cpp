@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 
 namespace {
 
+using d3d8test::ColouredVertex;
 using d3d8test::DeviceOptions;
 using d3d8test::DeviceTest;
 using d3d8test::Rows;
@@ -143,41 +146,92 @@ INSTANTIATE_TEST_SUITE_P(Device, Formats,
 
 class Defaults : public DeviceTest {};
 
-TEST_F(Defaults, RenderStatesAreThePlatformsOwn) {
+// What a new device does before a state is set: the program leaves most of them as they
+// come (culling, the depth test, blending, where the material's colours come from), so
+// each test draws on a fresh device, changing only what it names.
+constexpr DWORD kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
+const std::map<uint32_t, char> kLegend = {{0x000000, 'k'}, {0xFF0000, 'R'}, {0x00FF00, 'G'},
+                                          {0x0000FF, 'B'}, {0xFFFFFF, 'W'}, {0xFF00FF, 'M'}};
+
+TEST_F(Defaults, LightingIsOnWithNoLightAndNoAmbient) {
     ASSERT_NE(Make(4, 4), nullptr);
-    const std::pair<D3DRENDERSTATETYPE, DWORD> expected[] = {
-        {D3DRS_ZENABLE, D3DZB_TRUE},
-        {D3DRS_FILLMODE, D3DFILL_SOLID},
-        {D3DRS_SHADEMODE, D3DSHADE_GOURAUD},
-        {D3DRS_ZWRITEENABLE, TRUE},
-        {D3DRS_ALPHATESTENABLE, FALSE},
-        {D3DRS_SRCBLEND, D3DBLEND_ONE},
-        {D3DRS_DESTBLEND, D3DBLEND_ZERO},
-        {D3DRS_CULLMODE, D3DCULL_CCW},
-        {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},
-        {D3DRS_ALPHAFUNC, D3DCMP_ALWAYS},
-        {D3DRS_DITHERENABLE, FALSE},
-        {D3DRS_ALPHABLENDENABLE, FALSE},
-        {D3DRS_FOGENABLE, FALSE},
-        {D3DRS_SPECULARENABLE, FALSE},
-        {D3DRS_CLIPPING, TRUE},
-        {D3DRS_LIGHTING, TRUE},
-        {D3DRS_AMBIENT, 0},
-        {D3DRS_COLORVERTEX, TRUE},
-        {D3DRS_LOCALVIEWER, TRUE},
-        {D3DRS_NORMALIZENORMALS, FALSE},
-        {D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1},
-        {D3DRS_SPECULARMATERIALSOURCE, D3DMCS_COLOR2},
-        {D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_MATERIAL},
-        {D3DRS_EMISSIVEMATERIALSOURCE, D3DMCS_MATERIAL},
-        {D3DRS_TEXTUREFACTOR, 0xFFFFFFFF},
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFFFFFF, 1.0f, 0);
+    // A material that shows whatever ambient light there is.
+    D3DMATERIAL8 material{};
+    material.Ambient = {1.0f, 1.0f, 1.0f, 1.0f};
+    device_->SetMaterial(&material);
+    ASSERT_EQ(DrawColoured(Quad(0, 0, 2, 4, 0.5f, kRed)), D3D_OK);
+    EXPECT_EQ(Picture(kLegend), Rows({"kkWW", "kkWW", "kkWW", "kkWW"}));
+}
+
+TEST_F(Defaults, CounterClockwiseFacesAreCulled) {
+    ASSERT_NE(Make(4, 4), nullptr);
+    device_->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFFFFFF, 1.0f, 0);
+    ASSERT_EQ(DrawColoured(Quad(0, 0, 2, 4, 0.5f, kRed)), D3D_OK);
+    std::vector<ColouredVertex> counterClockwise = Quad(2, 0, 4, 4, 0.5f, kGreen);
+    std::reverse(counterClockwise.begin(), counterClockwise.end());
+    ASSERT_EQ(DrawColoured(counterClockwise), D3D_OK);
+    EXPECT_EQ(Picture(kLegend), Rows({"RRWW", "RRWW", "RRWW", "RRWW"}));
+}
+
+TEST_F(Defaults, TheNearerShowsAndOfEqualDepthsTheLater) {
+    ASSERT_NE(Make(4, 4), nullptr);
+    device_->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFFFFFF, 1.0f, 0);
+    ASSERT_EQ(DrawColoured(Quad(0, 0, 4, 4, 0.5f, kRed)), D3D_OK);
+    ASSERT_EQ(DrawColoured(Quad(0, 0, 4, 4, 0.7f, kGreen)), D3D_OK);  // behind: hidden
+    ASSERT_EQ(DrawColoured(Quad(0, 0, 2, 4, 0.5f, kBlue)), D3D_OK);   // level: drawn
+    EXPECT_EQ(Picture(kLegend), Rows({"BBRR", "BBRR", "BBRR", "BBRR"}));
+}
+
+TEST_F(Defaults, AlphaIsIgnoredAndEnabledBlendingReplaces) {
+    ASSERT_NE(Make(4, 4), nullptr);
+    device_->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device_->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0);
+    // Half-transparent colours: with no blending, and with blending by its first
+    // factors (the source as it is, none of what is under it), they are drawn opaque.
+    ASSERT_EQ(DrawColoured(Quad(0, 0, 2, 4, 0.5f, 0x80FF0000)), D3D_OK);
+    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    ASSERT_EQ(DrawColoured(Quad(1, 0, 3, 4, 0.5f, 0x4000FF00)), D3D_OK);
+    EXPECT_EQ(Picture(kLegend), Rows({"RGGW", "RGGW", "RGGW", "RGGW"}));
+}
+
+// Lit vertices with their own colour: the ambient light takes the material's ambient
+// colour, a light's diffuse the vertex's colour, the glow is the material's (none), and
+// no highlight is added.
+TEST_F(Defaults, AmbientComesFromTheMaterialAndDiffuseFromTheVertex) {
+    struct NormalColouredVertex {
+        float x, y, z;
+        float nx, ny, nz;
+        DWORD colour;
     };
-    for (const auto& [state, value] : expected) {
-        SCOPED_TRACE(state);
-        DWORD actual = 0xDEADBEEF;
-        ASSERT_EQ(device_->GetRenderState(state, &actual), D3D_OK);
-        EXPECT_EQ(actual, value);
-    }
+    constexpr DWORD kFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE;
+    ASSERT_NE(Make(4, 4), nullptr);
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFFFFFF, 1.0f, 0);
+    device_->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);
+    D3DMATERIAL8 material{};
+    material.Ambient = {0.0f, 0.0f, 1.0f, 1.0f};
+    material.Diffuse = {0.0f, 1.0f, 0.0f, 1.0f};
+    material.Specular = {1.0f, 1.0f, 1.0f, 1.0f};
+    material.Power = 1.0f;
+    device_->SetMaterial(&material);
+    std::vector<NormalColouredVertex> quad;
+    for (const ColouredVertex& v : Quad(0, 0, 4, 2, 0.5f, kRed)) quad.push_back({v.x, v.y, v.z, 0, 0, -1, v.colour});
+    ASSERT_EQ(DrawVertices(kFvf, quad), D3D_OK);
+
+    D3DLIGHT8 light{};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+    light.Specular = {1.0f, 1.0f, 1.0f, 1.0f};
+    light.Direction = {0.0f, 0.0f, 1.0f};  // straight onto the face
+    ASSERT_EQ(device_->SetLight(0, &light), D3D_OK);
+    ASSERT_EQ(device_->LightEnable(0, TRUE), D3D_OK);
+    quad.clear();
+    for (const ColouredVertex& v : Quad(0, 2, 4, 4, 0.5f, kRed)) quad.push_back({v.x, v.y, v.z, 0, 0, -1, v.colour});
+    ASSERT_EQ(DrawVertices(kFvf, quad), D3D_OK);
+    EXPECT_EQ(Picture(kLegend), Rows({"BBBB", "BBBB", "MMMM", "MMMM"}));
 }
 
 TEST_F(Defaults, StageZeroModulatesAndLaterStagesAreOff) {

@@ -1,5 +1,5 @@
-// One frame: what it asks of the device in what order, the camera, the two counters, and
-// the first frame drawn before any camera was set.
+// One frame: what it draws and presents, the order of the cells, the camera, the two counters,
+// and the first frame drawn before any camera was set.
 #include <windows.h>
 #include <d3d8.h>
 
@@ -45,40 +45,9 @@ protected:
         game.device = nullptr;
     }
 
-    int Count(const std::string& call) const {
-        int count = 0;
-        for (const std::string& c : device.log.calls) {
-            count += c == call;
-        }
-        return count;
-    }
-
     RecordingDevice device;
     Game game;
 };
-
-const char kDraw[] = "DrawIndexedPrimitive(4,0,24,0,12)";
-
-TEST_F(StagedFrame, ClearsDrawsBackdropThenCameraThenCellsAndPresents) {
-    Stage([](int n) { return n % 3 == 0; });
-    game.Render();
-    const std::vector<std::string>& calls = device.log.calls;
-    ASSERT_GE(calls.size(), 4u);
-    EXPECT_EQ(calls[0], "Clear(0,null,3,0xFF000000,1,0)");
-    EXPECT_EQ(calls[1], "BeginScene()");
-    // The backdrop's draw comes before the camera is set; the cells' after.
-    auto view = std::find(calls.begin(), calls.end(), "SetTransform(2)");
-    ASSERT_NE(view, calls.end());
-    EXPECT_EQ(*(view + 1), "SetTransform(3)");
-    EXPECT_EQ(std::count(calls.begin(), view, kDraw), 1);
-    EXPECT_EQ(std::count(view, calls.end(), kDraw), 60);
-    EXPECT_EQ(Count("SetTransform(2)"), 1);
-    EXPECT_EQ(Count("SetTransform(3)"), 1);
-    EXPECT_EQ(calls[calls.size() - 2], "EndScene()");
-    EXPECT_EQ(calls.back(), "Present(null,null,null,null)");
-    EXPECT_EQ(Count("BeginScene()"), 1);
-    EXPECT_EQ(Count("Clear(0,null,3,0xFF000000,1,0)"), 1);
-}
 
 TEST_F(StagedFrame, CellsAreDrawnInIndexOrder) {
     Stage([](int) { return true; });
@@ -219,6 +188,59 @@ TEST_F(FirstFrame, BackdropIsDrawnUnderTheInitialTransformsAndShowsFromTheSecond
     EXPECT_EQ(seen[0], 0u);
     // The first frame's camera stays for the second frame's backdrop.
     EXPECT_NE(seen[1], 0u);
+}
+
+// Each Render presents one frame, and it is the whole picture of that moment: what was
+// drawn before is cleared (colour and depth), the cells shown stand over the backdrop, and
+// they are in the frame presented, not the next; in the first frame too, where the camera
+// is already set for them (and only them).
+TEST_F(FirstFrame, EachRenderPresentsOneWholePictureOfTheShownCells) {
+    ASSERT_TRUE(scratch.CopyBackdropImage());
+    session::OffscreenWindow window;
+    auto game = std::make_unique<Game>();
+    ASSERT_TRUE(game->Initialise(window.handle, 800, 600));
+    std::vector<std::vector<uint32_t>> frames;
+    win32::host::SetPresentHook([&](const win32::host::Frame& frame) {
+        frames.emplace_back(frame.pixels, frame.pixels + frame.width * frame.height);
+        for (uint32_t& pixel : frames.back()) pixel &= 0xFFFFFF;
+    });
+    auto render = [&]() -> const std::vector<uint32_t>& {
+        const size_t before = frames.size();
+        game->Render();
+        EXPECT_EQ(frames.size(), before + 1) << "frames presented by one Render";
+        return frames.back();
+    };
+    auto differing = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+        size_t count = 0;
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i) count += a[i] != b[i];
+        return count;
+    };
+
+    auto showOnly = [&](std::initializer_list<int> shown) {
+        for (Cuboid* cell : game->cells) cell->SetVisible(false);
+        for (int n : shown) game->cells[n]->SetVisible(true);
+    };
+    showOnly({0, Game::kCellCount - 1});
+    const std::vector<uint32_t> first = render();
+    showOnly({});
+    const std::vector<uint32_t> backdrop = render();
+    showOnly({0, Game::kCellCount - 1});
+    const std::vector<uint32_t> twoCells = render();
+    showOnly({});
+    const std::vector<uint32_t> again = render();
+    win32::host::SetPresentHook({});
+
+    // Two blocks of 16 by 12 at most a few pixels more or less across: two small patches.
+    const size_t changed = differing(backdrop, twoCells);
+    EXPECT_GT(changed, 2u * 100u);
+    EXPECT_LT(changed, 2u * 400u);
+    EXPECT_EQ(differing(backdrop, again), 0u) << "what the cells left behind";
+    size_t elsewhereFirst = 0;
+    for (size_t i = 0; i < twoCells.size(); ++i) {
+        elsewhereFirst += twoCells[i] != backdrop[i] && first[i] != twoCells[i];
+    }
+    EXPECT_LT(elsewhereFirst, 10u) << "pixels of the two cells not the same in the first frame";
+    EXPECT_NE(std::count(backdrop.begin(), backdrop.end(), 0u), static_cast<long>(backdrop.size()));
 }
 
 TEST_F(FirstFrame, CountsTwelvePerShownCellOverRealFrames) {
