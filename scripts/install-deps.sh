@@ -7,7 +7,7 @@ packages=(
   g++ cmake make pkg-config
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev libglm-dev
-  xvfb xauth xdotool x11-utils imagemagick
+  xvfb xauth xdotool x11-utils x11-xkb-utils imagemagick
   clang libclang-rt-14-dev valgrind
   # Pillow reads the BMP and TGA test files a second time, independently of our decoders.
   python3-pil

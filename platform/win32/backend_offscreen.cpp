@@ -103,10 +103,10 @@ void PumpOffscreenEvents() {
     for (const InjectedEvent& event : events) {
         switch (event.kind) {
         case InjectedEvent::Kind::KeyDown:
-            DeliverKey(event.window, event.virtualKey, true, event.repeat);
+            DeliverKey(event.window, event.virtualKey, KeyInfoOf(event.virtualKey), true, event.repeat);
             break;
         case InjectedEvent::Kind::KeyUp:
-            DeliverKey(event.window, event.virtualKey, false, false);
+            DeliverKey(event.window, event.virtualKey, KeyInfoOf(event.virtualKey), false, false);
             break;
         case InjectedEvent::Kind::Close:
             DeliverClose(event.window);

@@ -75,6 +75,30 @@ int X11DesktopScale(SDL_Window* window) {
     return 1;
 }
 
+void WatchX11KeyEvents(SDL_Window* window) {
+    if (DisplayOf(window) != nullptr) {
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    }
+}
+
+bool X11KeyEventOf(const SDL_Event& event, X11KeyEvent* key) {
+    if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr ||
+        event.syswm.msg->subsystem != SDL_SYSWM_X11) {
+        return false;
+    }
+    const XEvent& x = event.syswm.msg->msg.x11.event;
+    if (x.type != KeyPress && x.type != KeyRelease) {
+        return false;
+    }
+    // The group is the layout in use (of several set up); its level 0, what the key
+    // produces without Shift.
+    unsigned int group = (x.xkey.state >> 13) & 3;
+    key->keycode = x.xkey.keycode;
+    key->keysym = XkbKeycodeToKeysym(x.xkey.display, static_cast<KeyCode>(x.xkey.keycode), group, 0);
+    key->press = x.type == KeyPress;
+    return true;
+}
+
 std::vector<unsigned long> X11KeysymsDown(SDL_Window* window) {
     std::vector<unsigned long> keysyms;
     Display* display = DisplayOf(window);

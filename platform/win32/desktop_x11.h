@@ -18,6 +18,24 @@ void WatchX11Connection(SDL_Window* window);
 // read, over 96, rounded down, at least 1. 1 on another driver or without the resource.
 int X11DesktopScale(SDL_Window* window);
 
+// A key event of the X server as SDL passes it on (SDL_SYSWMEVENT): the key's X keycode
+// and what it produces under the server's current layout (the keysym at level 0 of the
+// event's group).
+struct X11KeyEvent {
+    unsigned int keycode;
+    unsigned long keysym;
+    bool press;
+};
+
+// On the x11 driver, has SDL pass the X server's events on as SDL_SYSWMEVENT. SDL's own
+// key events cannot tell two keys apart that a remap swapped (it moves the scancode of
+// a key that does not type to the one the keysym names, so that Esc and Caps Lock under
+// caps:swapescape both arrive as the Caps Lock key producing Escape); the X event can.
+void WatchX11KeyEvents(SDL_Window* window);
+
+// False for an event that is not an X key event passed on.
+bool X11KeyEventOf(const SDL_Event& event, X11KeyEvent* key);
+
 // The keysyms (level 0) of the keys the X server has down now, on the x11 driver; empty
 // on another driver. A round trip to the server.
 std::vector<unsigned long> X11KeysymsDown(SDL_Window* window);

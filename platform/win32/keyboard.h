@@ -15,6 +15,14 @@ struct KeyInfo {
 
 KeyInfo KeyInfoOf(UINT virtualKey);
 
+// The scan code of a physical key, by SDL's scancode; {0, false} for one the table does
+// not know.
+KeyInfo KeyInfoOfScancode(int sdlScancode);
+
+// The same by the kernel's code of the key (what X's evdev keycodes are, less 8).
+KeyInfo KeyInfoOfLinuxCode(int linuxCode);
+UINT VirtualKeyOfLinuxCode(int linuxCode);
+
 // The virtual key of a physical key, by SDL's scancode, as a US layout places it;
 // 0 for a key the table does not know.
 UINT VirtualKeyOfScancode(int sdlScancode);
@@ -26,8 +34,8 @@ UINT VirtualKeyOfKeysym(unsigned long keysym);
 // The character a key press types with the given Shift state, or 0 for none.
 char CharacterOf(UINT virtualKey, bool shift);
 
-// The lParam of a key message: repeat count 1, scan code, extended bit, context bit (Alt),
-// previous state (bit 30) and transition (bit 31).
-LPARAM KeyLParam(UINT virtualKey, bool down, bool wasDown, bool altDown);
+// The lParam of a key message: repeat count 1, the key's scan code and extended bit,
+// context bit (Alt), previous state (bit 30) and transition (bit 31).
+LPARAM KeyLParam(KeyInfo key, bool down, bool wasDown, bool altDown);
 
 }  // namespace win32

@@ -77,7 +77,7 @@ void PurgeMessagesOf(HWND window) {
     Purge(state.input, window);
 }
 
-void DeliverKey(HWND window, UINT virtualKey, bool down, bool repeat) {
+void DeliverKey(HWND window, UINT virtualKey, KeyInfo scan, bool down, bool repeat) {
     State& state = TheState();
     if (Find(window) == nullptr || virtualKey == 0 || virtualKey > 0xFF) {
         return;
@@ -92,7 +92,7 @@ void DeliverKey(HWND window, UINT virtualKey, bool down, bool repeat) {
     bool system = alt || virtualKey == VK_F10 || virtualKey == VK_MENU;
     UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
     state.input.push_back(
-        MakeMessage(window, message, virtualKey, KeyLParam(virtualKey, down, wasDown, alt)));
+        MakeMessage(window, message, virtualKey, KeyLParam(scan, down, wasDown, alt)));
 }
 
 void ForgetKey(UINT virtualKey) {

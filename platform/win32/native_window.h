@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "win32/keyboard.h"
+
 namespace win32 {
 
 // One backend window. Created hidden; destroyed with the Win32 window that owns it.
@@ -49,7 +51,8 @@ const Backend& OffscreenBackend();
 
 // A key went down (repeat: auto-repeat of a key already down) or up. Becomes a queued
 // WM_KEYDOWN / WM_KEYUP (WM_SYS* while Alt is down) with the platform's lParam bits.
-void DeliverKey(HWND window, UINT virtualKey, bool down, bool repeat);
+// virtualKey is what the key means under the user's layout, scan the physical key's.
+void DeliverKey(HWND window, UINT virtualKey, KeyInfo scan, bool down, bool repeat);
 
 // The key is up, but the window is not told: it went up while the window did not have
 // the keyboard, as the platform's own key state would have it.

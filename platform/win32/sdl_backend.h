@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "win32/keyboard.h"
 #include "win32/native_window.h"
 #include "win32/pacing.h"
 #include "win32/presenter.h"
@@ -21,6 +22,7 @@
 namespace win32 {
 
 class SdlWindow;
+struct X11KeyEvent;
 
 struct SdlState {
     bool initialised = false;
@@ -75,8 +77,14 @@ SdlWindow* NativeOf(Uint32 id);
 // The desktop's scale: applied to a new window, the scale it is shown at.
 int ScaleToDesktop(SDL_Window* window, int x, int y, int clientWidth, int clientHeight);
 
-// The platform's virtual key for a key SDL reports.
-UINT VirtualKeyOf(const SDL_Keysym& key);
+// A key SDL reports, as the platform names it: the virtual key from what the key
+// produces under the user's layout, the scan code from the physical key.
+struct SdlKey {
+    UINT virtualKey;
+    KeyInfo scan;
+};
+SdlKey KeyOf(const SDL_Keysym& key);
+SdlKey KeyOf(const X11KeyEvent& key);
 
 // X11's quirks. A release that is half of an auto-repeat: the press that follows it is
 // taken from the queue. A release SDL makes up as the window loses the keyboard.

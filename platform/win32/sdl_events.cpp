@@ -1,5 +1,6 @@
 // The desktop backend's event pump: SDL's events turned into the platform's messages,
 // and the ends of a run that come from the desktop (a signal, the display's loss).
+#include "win32/desktop_x11.h"
 #include "win32/endings.h"
 #include "win32/sdl_backend.h"
 
@@ -63,23 +64,32 @@ void PumpSdlEvents() {
         return;
     }
     SDL_Event event;
+    // On X11, the X server's key event that SDL passed on just before its own.
+    X11KeyEvent x11Key = {};
+    bool x11KeyPending = false;
     while (!DisplayLost() && SDL_PollEvent(&event)) {
+        bool keyEvent = event.type == SDL_KEYDOWN || event.type == SDL_KEYUP;
+        bool fromX11 = keyEvent && x11KeyPending && x11Key.press == (event.type == SDL_KEYDOWN);
+        x11KeyPending = false;
         switch (event.type) {
+        case SDL_SYSWMEVENT:
+            x11KeyPending = X11KeyEventOf(event, &x11Key);
+            break;
         case SDL_KEYDOWN: {
-            UINT key = VirtualKeyOf(event.key.keysym);
-            SeenGoingDown(key);
-            DeliverKey(KeyWindowOf(event.key.windowID), key, true, event.key.repeat != 0);
+            SdlKey key = fromX11 ? KeyOf(x11Key) : KeyOf(event.key.keysym);
+            SeenGoingDown(key.virtualKey);
+            DeliverKey(KeyWindowOf(event.key.windowID), key.virtualKey, key.scan, true, event.key.repeat != 0);
             break;
         }
         case SDL_KEYUP: {
             HWND window = KeyWindowOf(event.key.windowID);
-            UINT key = VirtualKeyOf(event.key.keysym);
+            SdlKey key = fromX11 ? KeyOf(x11Key) : KeyOf(event.key.keysym);
             if (TakeRepeatPress(event.key)) {
-                DeliverKey(window, key, true, true);
+                DeliverKey(window, key.virtualKey, key.scan, true, true);
             } else if (IsFocusLossRelease(event.key)) {
-                ForgetKey(key);
+                ForgetKey(key.virtualKey);
             } else {
-                DeliverKey(window, key, false, false);
+                DeliverKey(window, key.virtualKey, key.scan, false, false);
             }
             break;
         }

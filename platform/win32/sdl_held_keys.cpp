@@ -53,7 +53,9 @@ void ReleaseKeysHeldFromElsewhere() {
             continue;
         }
         if (window != nullptr) {
-            DeliverKey(window, it->second, false, false);
+            // What the X server reports is what the key produces, not which key it is:
+            // the scan code is the one of the key that produces it on a US layout.
+            DeliverKey(window, it->second, KeyInfoOf(it->second), false, false);
         }
         it = held.erase(it);
     }

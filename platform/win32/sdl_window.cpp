@@ -30,6 +30,7 @@ std::unique_ptr<NativeWindow> CreateSdlWindow(HWND window, const char* title, in
         return nullptr;
     }
     WatchX11Connection(sdlWindow);
+    WatchX11KeyEvents(sdlWindow);
     int scale = ScaleToDesktop(sdlWindow, x, y, clientWidth, clientHeight);
     TheSdlState().windowsById[SDL_GetWindowID(sdlWindow)] = window;
     return std::make_unique<SdlWindow>(sdlWindow, scale);
