@@ -19,9 +19,6 @@ endif()
 
 include(GNUInstallDirs)
 
-# One reverse-DNS ID names the desktop entry, the icon and the metadata, as AppStream
-# and the hicolor icon theme expect.
-set(STAKKO_APP_ID "io.github.stakko.stakko")
 set(STAKKO_HOMEPAGE "https://github.com/stakko/stakko")
 # The README's screenshot as the tagged release publishes it.
 set(STAKKO_SCREENSHOT_URL
@@ -63,39 +60,7 @@ configure_file(${stakko_pkg_src}/stakko.in ${stakko_pkg_bin}/launcher/stakko @ON
 install(PROGRAMS ${stakko_pkg_bin}/launcher/stakko DESTINATION ${STAKKO_INSTALL_GAMESDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/assets/bluewindow.bmp DESTINATION ${STAKKO_INSTALL_PKGDATADIR})
 
-# The icon: the program's own picture of the board.
-
-# The screen as stakko-snapshot renders it for seed 1 (the README's screenshot), then a
-# square of the board's lower right: five columns by seven rows, cut on the cells' edges,
-# scaled to each size the icon theme asks for.
-set(STAKKO_ICON_SIZES 16 22 24 32 48 64 128 256)
-set(stakko_icon_crop 142 236 107)
-add_executable(stakko_make_icons ${stakko_pkg_src}/make_icons.cpp)
-target_link_libraries(stakko_make_icons PRIVATE stakko_warnings PkgConfig::STB)
-set(stakko_icon_dir ${stakko_pkg_bin}/icons)
-set(stakko_icon_files)
-foreach(size ${STAKKO_ICON_SIZES})
-  list(APPEND stakko_icon_files ${stakko_icon_dir}/${size}/${STAKKO_APP_ID}.png)
-endforeach()
-add_custom_command(
-  OUTPUT ${stakko_icon_dir}/screen.png
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${stakko_icon_dir}
-  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/assets/bluewindow.bmp ${stakko_icon_dir}/bluewindow.bmp
-  # A sanitized build's leak report is the suite's business, not the icon's.
-  COMMAND ${CMAKE_COMMAND} -E chdir ${stakko_icon_dir}
-          ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
-          $<TARGET_FILE:stakko-snapshot> --seed 1 --out screen.png
-  DEPENDS stakko-snapshot ${PROJECT_SOURCE_DIR}/assets/bluewindow.bmp
-  COMMENT "Rendering the screen for the icon"
-  VERBATIM)
-add_custom_command(
-  OUTPUT ${stakko_icon_files}
-  COMMAND stakko_make_icons ${stakko_icon_dir}/screen.png ${stakko_icon_crop}
-          ${stakko_icon_dir} ${STAKKO_APP_ID}.png ${STAKKO_ICON_SIZES}
-  DEPENDS stakko_make_icons ${stakko_icon_dir}/screen.png
-  COMMENT "Cutting the icon out of the screen"
-  VERBATIM)
-add_custom_target(stakko_icons ALL DEPENDS ${stakko_icon_files})
+# The icons (packaging/icons.cmake).
 foreach(size ${STAKKO_ICON_SIZES})
   install(FILES ${stakko_icon_dir}/${size}/${STAKKO_APP_ID}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)

@@ -2,6 +2,11 @@
 //   stakko_make_icons SCREEN.png LEFT TOP SIDE OUT_DIR NAME.png SIZE...
 // takes the square SIDE by SIDE at (LEFT, TOP) of SCREEN.png and writes it, scaled to
 // SIZE by SIZE, as OUT_DIR/SIZE/NAME.png for each SIZE.
+//   stakko_make_icons --embed ICON.png OUT.cpp
+// writes the pixels of one of those icons as a C++ source for the program, which puts
+// them on its window:
+//   extern "C" const uint32_t* stakko_window_icon(int* width, int* height);
+// gives the icon's size and its pixels, 0xAARRGGBB, rows from the top.
 //
 // Scaling is by area: each icon pixel is the average of the screen pixels it covers,
 // weighted by how much of each it covers. Shrinking, that keeps every block's colour
@@ -14,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,11 +69,57 @@ std::vector<unsigned char> Scale(const unsigned char* rgb, int width, long left,
     return out;
 }
 
+// The --embed mode.
+int Embed(const char* iconPath, const char* outPath) {
+    int width = 0, height = 0, channels = 0;
+    unsigned char* rgba = stbi_load(iconPath, &width, &height, &channels, 4);
+    if (rgba == nullptr) {
+        std::fprintf(stderr, "stakko_make_icons: cannot read %s: %s\n", iconPath, stbi_failure_reason());
+        return 1;
+    }
+    std::string text =
+        "// The window's icon, written by stakko_make_icons from the installed icon of the\n"
+        "// same size. Pixels 0xAARRGGBB, rows from the top.\n"
+        "#include <cstdint>\n\nnamespace {\n\nconst uint32_t kPixels[] = {";
+    const int count = width * height;
+    for (int i = 0; i < count; ++i) {
+        const unsigned char* p = rgba + i * 4;
+        const uint32_t argb = static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[0]) << 16 |
+                              static_cast<uint32_t>(p[1]) << 8 | p[2];
+        char word[32];
+        std::snprintf(word, sizeof word, "%s0x%08x,", i % 8 == 0 ? "\n    " : " ", argb);
+        text += word;
+    }
+    char tail[256];
+    std::snprintf(tail, sizeof tail,
+                  "\n};\n\n}  // namespace\n\n"
+                  "extern \"C\" const uint32_t* stakko_window_icon(int* width, int* height) {\n"
+                  "    *width = %d;\n    *height = %d;\n    return kPixels;\n}\n",
+                  width, height);
+    text += tail;
+    stbi_image_free(rgba);
+    std::FILE* out = std::fopen(outPath, "wb");
+    bool written = out != nullptr && std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    if (out != nullptr && std::fclose(out) != 0) {
+        written = false;
+    }
+    if (!written) {
+        std::fprintf(stderr, "stakko_make_icons: cannot write %s: %s\n", outPath, std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--embed") == 0) {
+        return Embed(argv[2], argv[3]);
+    }
     if (argc < 8) {
-        std::fprintf(stderr, "usage: stakko_make_icons SCREEN.png LEFT TOP SIDE OUT_DIR NAME.png SIZE...\n");
+        std::fprintf(stderr,
+                     "usage: stakko_make_icons SCREEN.png LEFT TOP SIDE OUT_DIR NAME.png SIZE...\n"
+                     "       stakko_make_icons --embed ICON.png OUT.cpp\n");
         return 2;
     }
     int width = 0, height = 0, channels = 0;

@@ -5,8 +5,10 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "win32/endings.h"
 
@@ -14,13 +16,39 @@ namespace win32 {
 
 namespace {
 
-Display* DisplayOf(SDL_Window* window) {
+Display* DisplayOf(SDL_Window* window, Window* xWindow = nullptr) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
         return nullptr;
     }
+    if (xWindow != nullptr) {
+        *xWindow = info.info.x11.window;
+    }
     return info.info.x11.display;
+}
+
+const char kStartupIdVariable[] = "DESKTOP_STARTUP_ID";
+
+const char* StartupId() {
+    const char* id = std::getenv(kStartupIdVariable);
+    return id != nullptr && id[0] != '\0' ? id : nullptr;
+}
+
+// A value of the protocol's messages: as it is, or quoted when it holds a space, a quote
+// or a backslash, with the last two escaped.
+std::string StartupValue(const char* value) {
+    if (std::strpbrk(value, " \t\"\\") == nullptr) {
+        return value;
+    }
+    std::string quoted = "\"";
+    for (const char* c = value; *c != '\0'; ++c) {
+        if (*c == '"' || *c == '\\') {
+            quoted += '\\';
+        }
+        quoted += *c;
+    }
+    return quoted + "\"";
 }
 
 // Xlib calls this when the connection breaks; its default prints two lines and exits.
@@ -116,6 +144,51 @@ std::vector<unsigned long> X11KeysymsDown(SDL_Window* window) {
         }
     }
     return keysyms;
+}
+
+void MarkX11Startup(SDL_Window* window) {
+    Window xWindow = 0;
+    Display* display = DisplayOf(window, &xWindow);
+    const char* id = StartupId();
+    if (display == nullptr || id == nullptr) {
+        return;
+    }
+    XChangeProperty(display, xWindow, XInternAtom(display, "_NET_STARTUP_ID", False),
+                    XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(id), static_cast<int>(std::strlen(id)));
+}
+
+void CompleteX11Startup(SDL_Window* window) {
+    Window xWindow = 0;
+    Display* display = DisplayOf(window, &xWindow);
+    const char* id = StartupId();
+    if (display == nullptr || id == nullptr) {
+        return;
+    }
+    // The message, with its terminating NUL, goes in pieces of 20 bytes: the first as
+    // _NET_STARTUP_INFO_BEGIN, the rest as _NET_STARTUP_INFO, to every client that
+    // watches the root window's properties.
+    const std::string message = "remove: ID=" + StartupValue(id);
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, xWindow, &attributes) == 0) {
+        return;
+    }
+    const Atom begin = XInternAtom(display, "_NET_STARTUP_INFO_BEGIN", False);
+    const Atom more = XInternAtom(display, "_NET_STARTUP_INFO", False);
+    const size_t length = message.size() + 1;
+    for (size_t at = 0; at < length; at += 20) {
+        XEvent event;
+        std::memset(&event, 0, sizeof event);
+        event.xclient.type = ClientMessage;
+        event.xclient.display = display;
+        event.xclient.window = xWindow;
+        event.xclient.message_type = at == 0 ? begin : more;
+        event.xclient.format = 8;
+        std::memcpy(event.xclient.data.b, message.c_str() + at, std::min<size_t>(20, length - at));
+        XSendEvent(display, attributes.root, False, PropertyChangeMask, &event);
+    }
+    XFlush(display);
+    unsetenv(kStartupIdVariable);
 }
 
 }  // namespace win32

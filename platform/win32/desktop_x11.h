@@ -1,5 +1,5 @@
 // What the desktop backend asks of the X server directly, beyond SDL: the connection's
-// loss, and the desktop's scale. Kept apart because Xlib's names clash with the
+// loss, the desktop's scale, and the launcher's startup notification. Kept apart because Xlib's names clash with the
 // platform's own headers. Internal to platform/win32.
 #pragma once
 
@@ -39,5 +39,15 @@ bool X11KeyEventOf(const SDL_Event& event, X11KeyEvent* key);
 // The keysyms (level 0) of the keys the X server has down now, on the x11 driver; empty
 // on another driver. A round trip to the server.
 std::vector<unsigned long> X11KeysymsDown(SDL_Window* window);
+
+// Startup notification on the x11 driver: a launcher that shows the start in progress (a
+// busy cursor, a task bar entry) passes DESKTOP_STARTUP_ID, and waits for the program to
+// say that it is up. Before the window is first shown, MarkX11Startup puts the ID on it
+// (_NET_STARTUP_ID, by which the window manager knows which start, and which click, it
+// belongs to); once it is shown, CompleteX11Startup sends the "remove" message to the
+// root window and takes the ID out of the environment, as it was meant for this program
+// alone. Nothing happens without the ID, after the first completion, or on another driver.
+void MarkX11Startup(SDL_Window* window);
+void CompleteX11Startup(SDL_Window* window);
 
 }  // namespace win32

@@ -52,6 +52,12 @@ bool InitialiseVideo() {
     // A windowed program leaves the compositor on: SDL's default asks KWin and others to
     // stop compositing the desktop while the window is shown, as for a full-screen game.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // The desktop ties a window to its menu entry (its name and icon in the task bar, a
+    // pinned launcher) by the X11 class and the Wayland app_id, which SDL would take from
+    // the executable's name: they are the entry's ID instead, so that the program run
+    // from the build tree is the installed one too. (A value in the environment wins.)
+    SDL_setenv("SDL_VIDEO_X11_WMCLASS", STAKKO_APP_ID, 0);
+    SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", STAKKO_APP_ID, 0);
 
     bool ok = false;
     if (IsSet("SDL_VIDEODRIVER")) {

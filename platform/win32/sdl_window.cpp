@@ -10,9 +10,30 @@
 #include "win32/present_x11.h"
 #include "win32/sdl_backend.h"
 
+// The program's icon, compiled into it at build time from the installed icon
+// (packaging/icons.cmake); the tools and tests that open windows carry none.
+extern "C" const uint32_t* stakko_window_icon(int* width, int* height) __attribute__((weak));
+
 namespace win32 {
 
 namespace {
+
+// The window's own icon, which X11's window managers, task bars and Alt+Tab show
+// (_NET_WM_ICON); a Wayland compositor takes the menu entry's instead.
+void SetApplicationIcon(SDL_Window* window) {
+    if (stakko_window_icon == nullptr) {
+        return;
+    }
+    int width = 0, height = 0;
+    const uint32_t* pixels = stakko_window_icon(&width, &height);
+    // SDL copies the pixels it keeps; they are only read here.
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), width, height, 32,
+                                                           width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (icon != nullptr) {
+        SDL_SetWindowIcon(window, icon);
+        SDL_FreeSurface(icon);
+    }
+}
 
 std::unique_ptr<NativeWindow> CreateSdlWindow(HWND window, const char* title, int x, int y, int clientWidth,
                                               int clientHeight) {
@@ -31,6 +52,7 @@ std::unique_ptr<NativeWindow> CreateSdlWindow(HWND window, const char* title, in
     }
     WatchX11Connection(sdlWindow);
     WatchX11KeyEvents(sdlWindow);
+    SetApplicationIcon(sdlWindow);
     int scale = ScaleToDesktop(sdlWindow, x, y, clientWidth, clientHeight);
     TheSdlState().windowsById[SDL_GetWindowID(sdlWindow)] = window;
     return std::make_unique<SdlWindow>(sdlWindow, scale);
@@ -87,7 +109,11 @@ void SdlWindow::SetVisible(bool visible) {
         return;
     }
     if (visible) {
+        MarkX11Startup(window_);
         SDL_ShowWindow(window_);
+        // The launcher's startup notification ends with the window on screen. (On
+        // Wayland, SDL hands XDG_ACTIVATION_TOKEN to the compositor as it shows it.)
+        CompleteX11Startup(window_);
     } else {
         SDL_HideWindow(window_);
     }

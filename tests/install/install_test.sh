@@ -79,6 +79,10 @@ desktop-file-validate "$desktop" >"$work/validate.log" 2>&1 && [ ! -s "$work/val
 appstreamcli validate --no-net "$metainfo" >"$work/validate.log" 2>&1 ||
   fail "appstreamcli validate: $(cat "$work/validate.log")"
 grep -qx "Icon=$app_id" "$desktop" || fail "the desktop entry's icon is not $app_id"
+# The running window is the entry's by its class (the program sets it, and completes the
+# startup notification: tests/app/desktop_entry_test.sh).
+grep -qx "StartupWMClass=$app_id" "$desktop" || fail "the desktop entry's window class is not $app_id"
+grep -qx "StartupNotify=true" "$desktop" || fail "the desktop entry asks for no startup notification"
 grep -q "<id>$app_id</id>" "$metainfo" || fail "the metadata's ID is not $app_id"
 grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
   fail "the metadata does not launch $app_id.desktop"
