@@ -46,11 +46,7 @@ for i in "${!ids[@]}"; do
   [ -n "$id" ] || case="no startup ID"
   "$listener" 30 >"$work/heard" 2>"$work/listener.err" &
   listener_pid=$!
-  for _ in $(seq 50); do
-    grep -q '^listening$' "$work/heard" && break
-    sleep 0.1
-  done
-  grep -q '^listening$' "$work/heard" || fail "the listener did not start: $(cat "$work/listener.err")"
+  poll 5 grep -q '^listening$' "$work/heard" || fail "the listener did not start: $(cat "$work/listener.err")"
   if [ -n "$id" ]; then
     start_program env DESKTOP_STARTUP_ID="$id"
   else
@@ -66,10 +62,7 @@ for i in "${!ids[@]}"; do
 
   hex=$(printf '%x' "$window")
   if [ -n "$id" ]; then
-    for _ in $(seq 50); do
-      [ "$(grep -vc '^listening$' "$work/heard")" -ge 1 ] && break
-      sleep 0.1
-    done
+    poll 5 grep -qv '^listening$' "$work/heard" || true
     heard=$(grep -v '^listening$' "$work/heard" || true)
     [ "$heard" = "$hex"$'\t'viewable$'\t'"${messages[$i]}" ] ||
       fail "$case: the launcher heard \"$heard\", not the window $hex, on screen, saying \"${messages[$i]}\""
@@ -78,6 +71,7 @@ for i in "${!ids[@]}"; do
     quoted=${quoted//\"/\\\"}
     [ "$marked" = "_NET_STARTUP_ID = \"$quoted\"" ] || fail "$case: the window's $marked"
   else
+    # Nothing may come: a second for it to come in.
     sleep 1
     [ "$(grep -vc '^listening$' "$work/heard")" -eq 0 ] || fail "$case: the program sent $(cat "$work/heard")"
     xprop -id "$window" _NET_STARTUP_ID | grep -q 'not found' || fail "$case: the window has a startup ID"
@@ -94,6 +88,7 @@ done
 # Wayland: what the program asks of weston, as libwayland logs it.
 start_weston
 token="stakko-test-token-$$"
+rm -f "$work/run/log.txt"
 start_program env -u DISPLAY WAYLAND_DEBUG=1 XDG_ACTIVATION_TOKEN="$token"
 wait_for_start
 kill -TERM "$app_pid"

@@ -248,10 +248,7 @@ grep -q "^stakko: .*HOME" "$out.stderr" || fail "run 4: the launcher did not say
 # already_running PID OUT
 already_running() {
   local pid=$1 result=0
-  for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  poll 10 eval "! kill -0 $pid 2>/dev/null" || true
   kill -0 "$pid" 2>/dev/null && fail "a second start did not end while the first one runs"
   wait "$pid" || result=$?
   [ "$result" -eq 1 ] || fail "a second start ended with $result, not 1"
@@ -276,15 +273,15 @@ for _ in 1 2 3; do
   pids+=("$app_pid")
   outs+=("$out")
 done
-winner=""
-for _ in $(seq 100); do
+# at_most_one_left: sets `alive` to the starts still running; true once one is left.
+at_most_one_left() {
   alive=()
   for pid in "${pids[@]}"; do
     kill -0 "$pid" 2>/dev/null && alive+=("$pid")
   done
-  [ "${#alive[@]}" -le 1 ] && break
-  sleep 0.1
-done
+  [ "${#alive[@]}" -le 1 ]
+}
+poll 10 at_most_one_left || true
 [ "${#alive[@]}" -eq 1 ] || fail "three starts at once left ${#alive[@]} running"
 for i in 0 1 2; do
   if [ "${pids[$i]}" = "${alive[0]}" ]; then
@@ -297,10 +294,7 @@ done
 wait_for_window
 [ "$(xdotool search --name '^Project Stakko DX$' | wc -l)" -eq 1 ] || fail "three starts at once opened more than one window"
 # Another start while it runs leaves it and its log as they are.
-for _ in $(seq 50); do
-  grep -q "InitialiseGame Finished OK" "$state1/log.txt" && break
-  sleep 0.1
-done
+poll 5 grep -q "InitialiseGame Finished OK" "$state1/log.txt" || fail "run $runs: the start-up did not finish"
 cp "$state1/log.txt" "$work/log-before"
 first=$app_pid
 first_out=$out
