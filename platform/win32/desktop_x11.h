@@ -1,6 +1,6 @@
 // What the desktop backend asks of the X server directly, beyond SDL: the connection's
-// loss, the desktop's scale, and the launcher's startup notification. Kept apart because Xlib's names clash with the
-// platform's own headers. Internal to platform/win32.
+// loss, the desktop's scale, and the launcher's startup notification. Kept apart because
+// Xlib's names clash with the platform's own headers. Internal to platform/win32.
 #pragma once
 
 #include <SDL.h>
