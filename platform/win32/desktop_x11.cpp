@@ -30,9 +30,14 @@ Display* DisplayOf(SDL_Window* window, Window* xWindow = nullptr) {
 
 const char kStartupIdVariable[] = "DESKTOP_STARTUP_ID";
 
-const char* StartupId() {
-    const char* id = std::getenv(kStartupIdVariable);
-    return id != nullptr && id[0] != '\0' ? id : nullptr;
+// The display and the X window of an x11 window whose program was started with a startup
+// ID, and the ID; null otherwise.
+Display* StartedWindow(SDL_Window* window, Window* xWindow, const char** id) {
+    *id = std::getenv(kStartupIdVariable);
+    if (*id == nullptr || (*id)[0] == '\0') {
+        return nullptr;
+    }
+    return DisplayOf(window, xWindow);
 }
 
 // A value of the protocol's messages: as it is, or quoted when it holds a space, a quote
@@ -148,9 +153,9 @@ std::vector<unsigned long> X11KeysymsDown(SDL_Window* window) {
 
 void MarkX11Startup(SDL_Window* window) {
     Window xWindow = 0;
-    Display* display = DisplayOf(window, &xWindow);
-    const char* id = StartupId();
-    if (display == nullptr || id == nullptr) {
+    const char* id = nullptr;
+    Display* display = StartedWindow(window, &xWindow, &id);
+    if (display == nullptr) {
         return;
     }
     XChangeProperty(display, xWindow, XInternAtom(display, "_NET_STARTUP_ID", False),
@@ -160,9 +165,9 @@ void MarkX11Startup(SDL_Window* window) {
 
 void CompleteX11Startup(SDL_Window* window) {
     Window xWindow = 0;
-    Display* display = DisplayOf(window, &xWindow);
-    const char* id = StartupId();
-    if (display == nullptr || id == nullptr) {
+    const char* id = nullptr;
+    Display* display = StartedWindow(window, &xWindow, &id);
+    if (display == nullptr) {
         return;
     }
     // The message, with its terminating NUL, goes in pieces of 20 bytes: the first as
