@@ -17,6 +17,9 @@ packages=(
   # The desktop backend talks to Xlib and libwayland itself; a Wayland window is decorated
   # (title bar, close box) only with libdecor's plugin; weston runs the Wayland tests.
   libx11-dev libwayland-dev libdecor-0-plugin-1-cairo weston
+  # A second compositor, one that offers activation (xdg_activation_v1), which weston 10
+  # does not: the test of the launcher's activation token runs sway headless.
+  sway
   # A window manager for the window tests, and a client that asks it to close a window.
   openbox wmctrl
   # The texture loader's PNG and JPEG decoders.

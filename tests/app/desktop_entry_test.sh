@@ -8,9 +8,10 @@
 #   - the window carries the startup ID (_NET_STARTUP_ID), and the program sends the
 #     root window the one "remove" message that completes the start, once its window is
 #     on screen (LISTENER hears it); without an ID nothing is sent.
-# Wayland (weston, WAYLAND_DEBUG=1): the toplevel's app_id is APP_ID, and the activation
-# token is handed to the compositor with the window's surface when the compositor offers
-# xdg_activation_v1.
+# Wayland (WAYLAND_DEBUG=1), in weston and in sway (headless, pixman): the toplevel's
+# app_id is APP_ID, and the launcher's activation token is handed to the compositor with
+# the window's surface where the compositor offers xdg_activation_v1 (sway does, weston 10
+# does not).
 set -euo pipefail
 
 program=$(realpath "$1")
@@ -85,22 +86,62 @@ for i in "${!ids[@]}"; do
   echo "ok: X11, $case: class $app_id, the installed icon${id:+, the start completed once shown}"
 done
 
-# Wayland: what the program asks of weston, as libwayland logs it.
+# Wayland: what the program asks of the compositor, as libwayland logs it.
+# wayland_run COMPOSITOR: the program started with an activation token, ended with SIGTERM.
+wayland_run() {
+  rm -f "$work/run/log.txt"
+  token="stakko-test-token-$$-$1"
+  start_program env -u DISPLAY WAYLAND_DEBUG=1 XDG_ACTIVATION_TOKEN="$token"
+  wait_for_start
+  kill -TERM "$app_pid"
+  wait_for_exit 10
+  [ "$status" -eq 0 ] || fail "$1: exit code $status"
+  local log=$work/run/stderr
+  grep -qE 'wl_registry@[0-9]+\.global\([0-9]+, "wl_compositor"' "$log" || fail "$1: no globals in WAYLAND_DEBUG's log"
+  grep -qE "xdg_toplevel@[0-9]+\.set_app_id\(\"$app_id\"\)" "$log" ||
+    fail "$1: no set_app_id(\"$app_id\"): $(grep -oE 'xdg_toplevel@[0-9]+\.set_app_id\([^)]*\)' "$log" || echo none)"
+  if ! grep -qE 'wl_registry@[0-9]+\.global\([0-9]+, "xdg_activation_v1"' "$log"; then
+    echo "ok: $1: app_id $app_id (the compositor offers no xdg_activation_v1, so there is no token to hand on)"
+    return 0
+  fi
+  # The window's own surface: the one its xdg_surface was made for.
+  local surface
+  surface=$(grep -oE 'get_xdg_surface\(new id xdg_surface@[0-9]+, wl_surface@[0-9]+\)' "$log" | head -n 1 | grep -oE 'wl_surface@[0-9]+')
+  [ -n "$surface" ] || fail "$1: no xdg_surface in WAYLAND_DEBUG's log"
+  grep -qE "xdg_activation_v1@[0-9]+\.activate\(\"$token\", $surface\)" "$log" ||
+    fail "$1: the compositor offers activation, but the token was not handed to it for $surface"
+  echo "ok: $1: app_id $app_id, the activation token handed to the compositor for the window's surface"
+}
+
 start_weston
-token="stakko-test-token-$$"
-rm -f "$work/run/log.txt"
-start_program env -u DISPLAY WAYLAND_DEBUG=1 XDG_ACTIVATION_TOKEN="$token"
-wait_for_start
-kill -TERM "$app_pid"
-wait_for_exit 10
-[ "$status" -eq 0 ] || fail "Wayland: exit code $status"
-grep -qE "xdg_toplevel@[0-9]+\.set_app_id\(\"$app_id\"\)" "$work/run/stderr" ||
-  fail "Wayland: no set_app_id(\"$app_id\"): $(grep -oE 'xdg_toplevel@[0-9]+\.set_app_id\([^)]*\)' "$work/run/stderr" || echo none)"
-if grep -qE 'wl_registry@[0-9]+\.global\([0-9]+, "xdg_activation_v1"' "$work/run/stderr"; then
-  grep -qE "xdg_activation_v1@[0-9]+\.activate\(\"$token\", wl_surface@[0-9]+\)" "$work/run/stderr" ||
-    fail "Wayland: the compositor offers activation, but the token was not handed to it"
-  echo "ok: Wayland: app_id $app_id, the activation token handed to the compositor"
-else
-  grep -qE 'wl_registry@[0-9]+\.global\([0-9]+, "wl_compositor"' "$work/run/stderr" || fail "Wayland: no globals in WAYLAND_DEBUG's log"
-  echo "ok: Wayland: app_id $app_id (this compositor offers no xdg_activation_v1, so there is no token to hand on)"
+wayland_run weston
+kill "$weston_pid" 2>/dev/null || true
+wait "$weston_pid" 2>/dev/null || true
+weston_pid=""
+
+# sway refuses to run as root: as nobody then, in a runtime folder of its own.
+command -v sway >/dev/null || fail "sway is not installed (scripts/install-deps.sh installs it)"
+sway_pid=""
+cleanup_sway() {
+  [ -z "$sway_pid" ] || { kill "$sway_pid" 2>/dev/null || true; wait "$sway_pid" 2>/dev/null || true; }
+  session_cleanup
+}
+trap cleanup_sway EXIT
+sway_runtime=$work/sway
+mkdir -m 700 "$sway_runtime"
+printf 'xwayland disable\n' >"$sway_runtime/config"
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+  chmod 0755 "$work"
+  chown -R 65534:65534 "$sway_runtime"
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
 fi
+"${as_user[@]}" env -u DISPLAY -u WAYLAND_DISPLAY HOME="$sway_runtime" XDG_RUNTIME_DIR="$sway_runtime" \
+  WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+  sway -c "$sway_runtime/config" >"$work/sway.log" 2>&1 &
+sway_pid=$!
+sway_socket() { compgen -G "$sway_runtime/wayland-[0-9]" >/dev/null; }
+await_server sway "$sway_pid" "$work/sway.log" sway_socket || fail "sway made no socket: $(cat "$work/sway.log")"
+export XDG_RUNTIME_DIR=$sway_runtime WAYLAND_DISPLAY
+WAYLAND_DISPLAY=$(basename "$(compgen -G "$sway_runtime/wayland-[0-9]" | head -n 1)")
+wayland_run sway
