@@ -3,6 +3,7 @@
 
 #include <SDL_syswm.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
@@ -116,6 +117,13 @@ protected:
         }
         *pitchBytes = width * 4;
         return current_->pixels;
+    }
+
+    // libdecor's title bar and borders are subsurfaces: what it drew shows only with a
+    // commit of the window's own surface. The buffer on screen stays.
+    void Refresh() override {
+        wl_surface_commit(surface_);
+        wl_display_flush(display_);
     }
 
     bool EndFrame(std::string*) override {
@@ -282,6 +290,73 @@ std::unique_ptr<Presenter> CreateWaylandPresenter(SDL_Window* window, std::strin
         return nullptr;
     }
     return presenter;
+}
+
+WaylandEventReader::WaylandEventReader(SDL_Window* window) {
+    wl_surface* surface = nullptr;
+    if (!WaylandInfo(window, &display_, &surface)) {
+        display_ = nullptr;
+        return;
+    }
+    wake_ = eventfd(0, EFD_CLOEXEC);
+    if (wake_ < 0) {
+        return;  // SDL reads as it dispatches, as without this
+    }
+    idle_ = wl_display_create_queue(display_);
+    reader_ = std::thread([this] { Read(); });
+}
+
+WaylandEventReader::~WaylandEventReader() {
+    if (reader_.joinable()) {
+        uint64_t one = 1;
+        ssize_t written = write(wake_, &one, sizeof(one));
+        (void)written;
+        reader_.join();
+    }
+    if (idle_ != nullptr) {
+        wl_event_queue_destroy(idle_);
+    }
+    if (wake_ >= 0) {
+        close(wake_);
+    }
+}
+
+// libwayland's protocol for reading from several threads: each reader prepares (for a
+// queue that is empty), waits for the socket, then reads or cancels; the read happens
+// once every prepared reader has come to it, and each event goes to the queue of its
+// object (SDL's default one, the presenter's), whichever thread read it.
+void WaylandEventReader::Read() {
+    struct pollfd ready[2] = {{wl_display_get_fd(display_), POLLIN, 0}, {wake_, POLLIN, 0}};
+    for (;;) {
+        if (wl_display_prepare_read_queue(display_, idle_) != 0) {
+            return;
+        }
+        int count = poll(ready, 2, -1);
+        if (count < 0 && errno == EINTR) {
+            wl_display_cancel_read(display_);
+            continue;
+        }
+        if (count <= 0 || (ready[1].revents & POLLIN) != 0 || (ready[0].revents & POLLIN) == 0) {
+            // Asked to end, or the connection is gone (Lost says so).
+            wl_display_cancel_read(display_);
+            return;
+        }
+        if (wl_display_read_events(display_) != 0) {
+            return;
+        }
+    }
+}
+
+bool WaylandEventReader::EventsForSdl() {
+    if (display_ == nullptr || wl_display_get_error(display_) != 0) {
+        return false;
+    }
+    // The default queue cannot be prepared for reading while it holds events.
+    if (wl_display_prepare_read(display_) != 0) {
+        return true;
+    }
+    wl_display_cancel_read(display_);
+    return false;
 }
 
 bool IsWaylandWindow(SDL_Window* window) {

@@ -15,8 +15,12 @@ bool Presenter::Present(const Frame& frame, int targetWidth, int targetHeight, b
     }
     int width = 0, height = 0;
     PixelSize(targetWidth > 0 ? targetWidth : 1, targetHeight > 0 ? targetHeight : 1, &width, &height);
+    bool touched = touched_;
+    touched_ = false;
     if (!shown_.Update(frame.pixels, frame.width, frame.height, frame.pitchBytes, width, height)) {
-        Unchanged();
+        if (touched) {
+            Refresh();
+        }
         return true;
     }
     int pitchBytes = 0;

@@ -4,11 +4,11 @@
 // nothing above the window knows which presenter it has. Internal to platform/win32.
 //
 // The contract, for a new peer: derive from Presenter and fill WaitForRefresh, BeginFrame
-// and EndFrame (PixelSize, Unchanged and Lost where its screen needs them). Present does
+// and EndFrame (PixelSize, Refresh and Lost where its screen needs them). Present does
 // the rest, the same for all of them, in this order: the wait for the
 // display's refresh (WaitForRefresh), the check that the connection still holds (Lost),
 // the "frame unchanged" test (an unchanged frame at an unchanged size is not drawn
-// again: Unchanged is called instead), then BeginFrame, the one nearest stretch of the
+// again; after a Touch, Refresh is called instead), then BeginFrame, the one nearest stretch of the
 // frame into the pixels it gave, and EndFrame. A failure makes the next frame go out
 // whole. Everything runs on the one GUI thread.
 #pragma once
@@ -44,6 +44,10 @@ public:
     // next frame goes out whole.
     void Forget() { shown_.Forget(); }
 
+    // Something beside the frame may have changed what the window shows (decorations a
+    // toolkit draws around it): the next present puts it on screen, frame unchanged or not.
+    void Touch() { touched_ = true; }
+
     // The connection to the display behind this presenter is broken for good.
     virtual bool Lost() const { return false; }
 
@@ -67,11 +71,12 @@ protected:
     // Puts what BeginFrame gave on the screen. False, with why, when it cannot.
     virtual bool EndFrame(std::string* why) = 0;
 
-    // The frame was already on screen; what else must reach it goes out here.
-    virtual void Unchanged() {}
+    // The frame is on screen already, but what Touch said of must reach it too.
+    virtual void Refresh() {}
 
 private:
     ShownFrame shown_;
+    bool touched_ = false;
 };
 
 }  // namespace win32

@@ -22,6 +22,7 @@
 namespace win32 {
 
 class SdlWindow;
+class WaylandEventReader;
 struct X11KeyEvent;
 
 struct SdlState {
@@ -58,6 +59,10 @@ public:
 
     int Scale() const { return scale_; }
 
+    // Before SDL dispatches the desktop's events: when some came that may change what is
+    // drawn around the frame (libdecor's decorations), the next present shows that.
+    void NoteDesktopEvents();
+
     // The display connection behind the window's presenter broke.
     bool ConnectionLost() const { return presenter_ != nullptr && presenter_->Lost(); }
 
@@ -66,6 +71,7 @@ private:
     Uint32 id_;
     int scale_;
     std::unique_ptr<Presenter> presenter_;
+    std::unique_ptr<WaylandEventReader> reader_;  // on Wayland
     std::string noPresenterWhy_;  // when there is none
     bool failureSaid_ = false;
     RefreshClock clock_;  // the pace while there is nothing to present with

@@ -1,5 +1,8 @@
 // The desktop backend's event pump: SDL's events turned into the platform's messages,
 // and the ends of a run that come from the desktop (a signal, the display's loss).
+#include <map>
+#include <utility>
+
 #include "win32/desktop_x11.h"
 #include "win32/endings.h"
 #include "win32/sdl_backend.h"
@@ -63,6 +66,12 @@ void PumpSdlEvents() {
         AnswerDisplayLoss();
         return;
     }
+    for (auto& entry : TheSdlState().nativeById) {
+        entry.second->NoteDesktopEvents();
+    }
+    // A drag of the window's corner brings a size for each move; the window takes the
+    // last of them once this pass is done.
+    std::map<HWND, std::pair<int, int>> resized;
     SDL_Event event;
     // On X11, the X server's key event that SDL passed on just before its own.
     X11KeyEvent x11Key = {};
@@ -115,7 +124,9 @@ void PumpSdlEvents() {
                 if (native != nullptr) {
                     native->Forget();
                 }
-                DeliverResize(window, event.window.data1 / scale, event.window.data2 / scale);
+                if (window != nullptr) {
+                    resized[window] = {event.window.data1 / scale, event.window.data2 / scale};
+                }
                 break;
             }
             case SDL_WINDOWEVENT_EXPOSED:
@@ -144,6 +155,9 @@ void PumpSdlEvents() {
         default:
             break;
         }
+    }
+    for (const auto& size : resized) {
+        DeliverResize(size.first, size.second.first, size.second.second);
     }
     if (!DisplayLost()) {
         ReleaseKeysHeldFromElsewhere();

@@ -84,6 +84,7 @@ SdlWindow::SdlWindow(SDL_Window* window, int scale) : window_(window), id_(SDL_G
     if (IsWaylandWindow(window_)) {
         // The compositor scales a Wayland window itself; the presenter draws at its scale.
         scale_ = 1;
+        reader_ = std::make_unique<WaylandEventReader>(window_);
         presenter_ = CreateWaylandPresenter(window_, &noPresenterWhy_);
         if (presenter_ == nullptr) {
             noPresenterWhy_ = "no way to show frames on this Wayland window: " + noPresenterWhy_;
@@ -95,6 +96,7 @@ SdlWindow::SdlWindow(SDL_Window* window, int scale) : window_(window), id_(SDL_G
 
 SdlWindow::~SdlWindow() {
     presenter_.reset();
+    reader_.reset();
     TheSdlState().windowsById.erase(id_);
     TheSdlState().nativeById.erase(id_);
     // A window on a display that is gone has nothing left to take down but memory, and
@@ -118,6 +120,12 @@ void SdlWindow::SetVisible(bool visible) {
         SDL_HideWindow(window_);
     }
     Forget();
+}
+
+void SdlWindow::NoteDesktopEvents() {
+    if (reader_ != nullptr && reader_->EventsForSdl() && presenter_ != nullptr) {
+        presenter_->Touch();
+    }
 }
 
 void SdlWindow::Forget() {

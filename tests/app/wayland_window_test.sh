@@ -7,10 +7,15 @@
 #   sigterm    SIGTERM ends it in order
 #   resize     its corner dragged, the window shows the frame stretched to its new size;
 #              SIGTERM ends it
+#   drag-storm its corner dragged with 500 moves in one burst: the program stays, the
+#              window follows to the last move and shows the frame stretched to it;
+#              Esc ends it
 #   scale2     on an output of scale 2 the window shows the frame doubled pixel for
 #              pixel (768x722 of the screen's pixels); SIGTERM ends it
 # Each first checks that the screen is shown (the root of the X server holds, in a
-# decorated window, the picture stakko-snapshot renders), and nothing was said on stderr.
+# decorated window, the picture stakko-snapshot renders) with libdecor's title bar above
+# it, though the program starts as soon as the compositor is up; and at the end that
+# nothing was said on stderr.
 set -euo pipefail
 
 program=$(realpath "$1")
@@ -50,6 +55,23 @@ convert "$work/snapshot.png" -scale "$((100 * scale))%" -fill magenta -draw "$bo
 diff=$(compare -metric AE -fuzz 12% "$work/shown.png" "$work/expected.png" null: 2>&1 || true)
 [ "${diff%%.*}" -le $((300 * scale * scale)) ] || fail "$diff pixels outside the board differ from the snapshot"
 IFS='x+' read -r width height left top <<<"$client"
+# libdecor's title bar, dark with the title in white, right above the drawing area: the
+# program started as soon as the compositor was up, and the decorations show all the
+# same (they are subsurfaces, shown only with a commit of the window's own surface).
+title_bar=$(convert "$work/root.png" -crop "${width}x$((20 * scale))+${left}+$((top - 24 * scale))" -colorspace gray \
+  -format '%[fx:mean]' info: 2>/dev/null || echo 1)
+awk -v mean="$title_bar" 'BEGIN { exit !(mean < 0.3) }' ||
+  fail "no title bar above the drawing area (the band there is $title_bar bright, weston's background about 0.5)"
+
+# check_stretched: the last screenshot (resized.png) shows, at the drawing area's new size,
+# the snapshot stretched by nearest pixels, the board left out.
+check_stretched() {
+  stretched_board="rectangle $((30 * new_width / 384)),$((66 * new_height / 361)) $((255 * new_width / 384)),$((349 * new_height / 361))"
+  convert "$work/resized.png" -crop "$client" +repage -fill magenta -draw "$stretched_board" "$work/shown.png"
+  convert "$work/snapshot.png" -sample "${new_width}x${new_height}!" -fill magenta -draw "$stretched_board" "$work/expected.png"
+  diff=$(compare -metric AE -fuzz 12% "$work/shown.png" "$work/expected.png" null: 2>&1 || true)
+  [ "${diff%%.*}" -le 1500 ] || fail "after the resize $diff pixels outside the board differ from the snapshot stretched"
+}
 running || fail "the program ended by itself"
 
 # weston takes its input from its X window, and follows the pointer only after it has
@@ -101,13 +123,41 @@ case "$mode" in
       [ "$new_width" -gt $((width + 100)) ] && [ "$new_height" -gt $((height + 60)) ]
     }
     await 10 grown || fail "after dragging its corner the drawing area is $client"
-    # Stretched by nearest pixels: the snapshot sampled to the new size, the board left out.
-    stretched_board="rectangle $((30 * new_width / 384)),$((66 * new_height / 361)) $((255 * new_width / 384)),$((349 * new_height / 361))"
-    convert "$work/resized.png" -crop "$client" +repage -fill magenta -draw "$stretched_board" "$work/shown.png"
-    convert "$work/snapshot.png" -sample "${new_width}x${new_height}!" -fill magenta -draw "$stretched_board" "$work/expected.png"
-    diff=$(compare -metric AE -fuzz 12% "$work/shown.png" "$work/expected.png" null: 2>&1 || true)
-    [ "${diff%%.*}" -le 1500 ] || fail "after the resize $diff pixels outside the board differ from the snapshot stretched"
+    check_stretched
     kill -TERM "$app_pid"
+    ;;
+  drag-storm)
+    # A mouse at 1000 Hz: 500 moves of the corner in one burst, back and forth, ending
+    # 250 by 60 pixels out. Each is a configure from the compositor.
+    point_at $((left + width + 2)) $((top + height + 2))
+    xdotool mousedown 1
+    sleep 0.2
+    moves=()
+    for step in $(seq 500); do
+      wobble=$(( (step % 20) * 6 ))
+      moves+=(mousemove $((left + width + 3 + step / 2 + wobble)) $((top + height + 3 + step / 8 + wobble)))
+    done
+    moves+=(mousemove $((left + width + 3 + 250)) $((top + height + 3 + 60)))
+    started_drag=${EPOCHREALTIME/./}
+    xdotool "${moves[@]}"
+    burst_ms=$(( (${EPOCHREALTIME/./} - started_drag) / 1000 ))
+    xdotool mouseup 1
+    ended_drag=${EPOCHREALTIME/./}
+    # The window follows the pointer: within a second of the last move it has the size
+    # the pointer gave it (to a few pixels of weston's rounding).
+    followed() {
+      import -window root "$work/resized.png" 2>/dev/null || return 1
+      client=$(backdrop_box "$work/resized.png")
+      IFS='x+' read -r new_width new_height _ _ <<<"$client"
+      [ -n "$new_height" ] && [ "$new_width" -ge $((width + 245)) ] && [ "$new_width" -le $((width + 255)) ] &&
+        [ "$new_height" -ge $((height + 55)) ] && [ "$new_height" -le $((height + 65)) ]
+    }
+    poll 2 followed || fail "a second after 500 moves in $burst_ms ms the drawing area is \"$client\", not about $((width + 250))x$((height + 60))"
+    followed_ms=$(( (${EPOCHREALTIME/./} - ended_drag) / 1000 ))
+    running || { wait_for_exit 1; fail "the drag ended the program (exit code $status)"; }
+    check_stretched
+    echo "500 moves in $burst_ms ms; the window had the last size $followed_ms ms after the last move"
+    xdotool key Escape
     ;;
   *)
     fail "unknown mode $mode"
