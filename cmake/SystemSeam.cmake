@@ -51,30 +51,28 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Cla
   # type's flags, -fno-exceptions) are the same.
   string(TOUPPER "${CMAKE_BUILD_TYPE}" build_type)
   separate_arguments(flags UNIX_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${build_type}}")
+  if(CMAKE_SYSROOT)
+    list(APPEND flags "--sysroot=${CMAKE_SYSROOT}")
+  endif()
   execute_process(
-    COMMAND ${CMAKE_CXX_COMPILER} ${flags} -std=c++20 -fno-exceptions -v -M ${probe}
+    COMMAND ${CMAKE_CXX_COMPILER} ${flags} -std=c++20 -fno-exceptions -M ${probe}
     OUTPUT_VARIABLE dependencies
-    ERROR_VARIABLE verbose
+    ERROR_VARIABLE errors
     RESULT_VARIABLE probe_result)
   if(NOT probe_result EQUAL 0)
-    message(FATAL_ERROR "The standard-library probe of the system's include path failed:\n${verbose}")
+    message(FATAL_ERROR "The standard-library probe of the system's include path failed:\n${errors}")
   endif()
 
-  # The default search path, in order.
-  string(REGEX MATCH "#include <\\.\\.\\.> search starts here:\n(.*)\nEnd of search list" _ "${verbose}")
-  string(REGEX REPLACE "\n" ";" search "${CMAKE_MATCH_1}")
+  # The default search path, in order, as CMake asked the compiler for it when it
+  # identified the compiler (GCC's and Clang's alike, with the sysroot when there is one).
   set(search_dirs "")
-  foreach(dir IN LISTS search)
-    string(STRIP "${dir}" dir)
-    string(REGEX REPLACE " \\(framework directory\\)$" "" dir "${dir}")
-    if(dir)
-      cmake_path(NORMAL_PATH dir)
-      string(REGEX REPLACE "/$" "" dir "${dir}")
-      list(APPEND search_dirs "${dir}")
-    endif()
+  foreach(dir IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
+    cmake_path(NORMAL_PATH dir)
+    string(REGEX REPLACE "/$" "" dir "${dir}")
+    list(APPEND search_dirs "${dir}")
   endforeach()
   if(NOT search_dirs)
-    message(FATAL_ERROR "Cannot read the compiler's include search path from:\n${verbose}")
+    message(FATAL_ERROR "${CMAKE_CXX_COMPILER} gave CMake no include search path")
   endif()
 
   # Each header the probe read goes into the mirror of every search folder that holds it:

@@ -25,20 +25,28 @@ packages=(
   # The texture loader's PNG and JPEG decoders.
   libpng-dev libjpeg62-turbo-dev
 )
-# The Windows program's cross-build and its test under Wine (make windows, make
-# test-windows, make windows-package), only when asked for with the argument "windows",
-# so that make test does not pull in Wine.
-windows_packages=(g++-mingw-w64-x86-64 mingw-w64-x86-64-dev wine wine64 python3)
-if [ "${1:-}" = windows ]; then
-  packages+=("${windows_packages[@]}")
-fi
-# The page (make web, make test-web): Debian's emscripten builds the program and, from
-# Debian's own source packages (fetched by apt-get source, unpacked by dpkg-source), the
-# libraries it needs; Chromium and its WebDriver show the page in the test.
-web_packages=(emscripten dpkg-dev xz-utils chromium chromium-driver python3)
-if [ "${1:-}" = web ]; then
-  packages+=("${web_packages[@]}")
-fi
+# What only some targets need, asked for by name (several may be given), so that
+# make test pulls in neither Wine nor a cross compiler nor a browser:
+#   windows  the Windows program's cross-build and its test under Wine (make windows,
+#            make test-windows, make windows-package)
+#   web      the page (make web, make test-web): Debian's emscripten builds the program
+#            and, from Debian's own source packages (fetched by apt-get source, unpacked
+#            by dpkg-source), the libraries it needs; Chromium and its WebDriver show the
+#            page in the test
+#   arm64    the Debian arm64 cross-build, its tests under qemu-user and its package
+#            (make test-arm64, make package-arm64); the sysroot's packages are not
+#            installed but unpacked by scripts/make-sysroot.sh
+#   qemu     qemu-user alone, to run the x86-64 build as a processor without AVX2
+#            (make test-noavx2)
+for target in "$@"; do
+  case $target in
+    windows) packages+=(g++-mingw-w64-x86-64 mingw-w64-x86-64-dev wine wine64 python3) ;;
+    web) packages+=(emscripten dpkg-dev xz-utils chromium chromium-driver python3) ;;
+    arm64) packages+=(crossbuild-essential-arm64 qemu-user) ;;
+    qemu) packages+=(qemu-user) ;;
+    *) echo "install-deps: no such target: $target (windows, web, arm64, qemu)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
@@ -60,7 +68,8 @@ fi
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 # Through env, because sudo does not pass the caller's environment on.
-apt=($sudo env DEBIAN_FRONTEND=noninteractive apt-get)
+# Several people may install at once: wait for another apt to finish rather than fail.
+apt=($sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
 if ! { "${apt[@]}" update -qq && \
        "${apt[@]}" install -y -qq --no-install-recommends -o Dpkg::Use-Pty=0 "${missing[@]}"; } \
      >"$log" 2>&1; then
