@@ -9,12 +9,19 @@
 #   make package         the Debian package, build/stakko_<version>_amd64.deb (CPack)
 #   make windows         the Windows program, build-windows/stakko.exe (mingw-w64)
 #   make test-windows    it under Wine, against stakko-snapshot; make windows-package its zip
+#   make arm64           the Debian arm64 program, cross-built into build-arm64/
+#   make test-arm64      its unit tests under qemu-user, and its pictures against build/'s
+#   make package-arm64   its Debian package, build-arm64/stakko_<version>_arm64.deb
+#   make test-clang      the build with clang (build-clang/): no warning, the unit tests,
+#                        and its pictures against GCC's
+#   make test-noavx2     build/'s pictures as a processor without AVX2 draws them (qemu)
 
 BUILD_DIR := build
 RUN_DIR := run
 JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 
-.PHONY: all build run test clean deps test-sanitize bench fuzz package windows test-windows windows-package
+.PHONY: all build run test clean deps test-sanitize bench fuzz package windows test-windows windows-package \
+        arm64 test-arm64 package-arm64 test-clang test-noavx2 snapshot
 
 all: build
 
@@ -86,5 +93,48 @@ test-windows: windows-package
 	cmake --build $(BUILD_DIR) --parallel $(JOBS) --target stakko-snapshot stakko-header-constants
 	tests/windows/test_windows.sh $(WINDOWS_DIR) $(BUILD_DIR)
 
+# One picture on every processor and compiler: another build's stakko-snapshot against
+# build/'s, for these seeds, pixel for pixel (tests/tools/compare_pictures.sh).
+PICTURE_SEEDS := 1 2 3 7 2026
+COMPARE_PICTURES := tests/tools/compare_pictures.sh $(BUILD_DIR)/stakko-snapshot
+snapshot: $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) --parallel $(JOBS) --target stakko-snapshot
+
+# Debian arm64, cross-built with Debian's cross compiler against a sysroot of Debian's
+# arm64 packages (scripts/make-sysroot.sh, kept in build-arm64/sysroot), the target's
+# programs run under qemu-user (cmake/debian-arm64.cmake). The unit tests only: the
+# window tests want an arm64 desktop, not an emulator.
+ARM64_DIR := build-arm64
+ARM64_SYSROOT := $(CURDIR)/$(ARM64_DIR)/sysroot
+arm64:
+	@scripts/install-deps.sh arm64
+	scripts/make-sysroot.sh $(ARM64_SYSROOT) arm64
+	cmake -S . -B $(ARM64_DIR) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/debian-arm64.cmake \
+	  -DSTAKKO_SYSROOT=$(ARM64_SYSROOT) -DSTAKKO_TESTS=ON
+	cmake --build $(ARM64_DIR) --parallel $(JOBS)
+
+test-arm64: arm64 snapshot
+	ctest --test-dir $(ARM64_DIR) --output-on-failure --parallel $(JOBS) -L unit
+	$(COMPARE_PICTURES) $(ARM64_DIR)/pictures "$(PICTURE_SEEDS)" \
+	  qemu-aarch64 -L $(ARM64_SYSROOT) $(CURDIR)/$(ARM64_DIR)/stakko-snapshot
+
+package-arm64: arm64
+	cd $(ARM64_DIR) && cpack -G DEB
+
+# Clang (Debian's clang 14) with the project's warnings as errors; GCC stays the default.
+CLANG_DIR := build-clang
+test-clang: snapshot
+	CC=clang CXX=clang++ cmake -S . -B $(CLANG_DIR) -DSTAKKO_TESTS=ON -DSTAKKO_WARNINGS_AS_ERRORS=ON
+	cmake --build $(CLANG_DIR) --parallel $(JOBS)
+	ctest --test-dir $(CLANG_DIR) --output-on-failure --parallel $(JOBS) -L unit
+	$(COMPARE_PICTURES) $(CLANG_DIR)/pictures "$(PICTURE_SEEDS)" $(CURDIR)/$(CLANG_DIR)/stakko-snapshot
+
+# The x86-64 build as a processor without AVX or AVX2 (Nehalem) runs it: the loops chosen
+# at run time for such a processor draw the same picture.
+test-noavx2: snapshot
+	@scripts/install-deps.sh qemu
+	$(COMPARE_PICTURES) $(BUILD_DIR)/pictures-noavx2 "$(PICTURE_SEEDS)" \
+	  qemu-x86_64 -cpu Nehalem $(CURDIR)/$(BUILD_DIR)/stakko-snapshot
+
 clean:
-	rm -rf $(BUILD_DIR) $(RUN_DIR) $(SANITIZE_DIR) build-fuzz $(WINDOWS_DIR)
+	rm -rf $(BUILD_DIR) $(RUN_DIR) $(SANITIZE_DIR) build-fuzz $(WINDOWS_DIR) $(ARM64_DIR) $(CLANG_DIR)

@@ -27,10 +27,12 @@ add_custom_command(
   OUTPUT ${stakko_icon_dir}/screen.png
   COMMAND ${CMAKE_COMMAND} -E make_directory ${stakko_icon_dir}
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/assets/bluewindow.bmp ${stakko_icon_dir}/bluewindow.bmp
-  # A sanitized build's leak report is the suite's business, not the icon's.
+  # A sanitized build's leak report is the suite's business, not the icon's. A
+  # cross-build's snapshot runs through its emulator (CMake adds it only to a command
+  # that starts with the target, as the cutting below does).
   COMMAND ${CMAKE_COMMAND} -E chdir ${stakko_icon_dir}
           ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
-          $<TARGET_FILE:stakko-snapshot> --seed 1 --out screen.png
+          ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:stakko-snapshot> --seed 1 --out screen.png
   DEPENDS stakko-snapshot ${PROJECT_SOURCE_DIR}/assets/bluewindow.bmp
   COMMENT "Rendering the screen for the icon"
   VERBATIM)

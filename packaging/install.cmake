@@ -139,6 +139,19 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # bold oblique for the title and the panel, which only the extra package holds.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-dejavu-extra")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# A cross-built package (make package-arm64) is the target's, and so are its Depends:
+# dpkg-shlibdeps looks for the libraries in the sysroot's folders, asks the sysroot's own
+# dpkg database which package holds each (scripts/make-sysroot.sh), and reads them with
+# the target's objdump.
+if(CMAKE_CROSSCOMPILING AND STAKKO_DEBIAN_ARCH)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${STAKKO_DEBIAN_ARCH})
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
+      ${CMAKE_SYSROOT}/lib/${STAKKO_TARGET_TRIPLET} ${CMAKE_SYSROOT}/usr/lib/${STAKKO_TARGET_TRIPLET})
+  file(WRITE ${stakko_pkg_bin}/cpack_cross.cmake
+       "set(ENV{DPKG_ADMINDIR} [[${CMAKE_SYSROOT}/var/lib/dpkg]])\n"
+       "set(ENV{DEB_HOST_ARCH} [[${STAKKO_DEBIAN_ARCH}]])\n")
+  set(CPACK_PROJECT_CONFIG_FILE ${stakko_pkg_bin}/cpack_cross.cmake)
+endif()
 include(CPack)
 
 # The install rules into a scratch prefix, and the installed program started as the menu
@@ -152,7 +165,7 @@ set_tests_properties(Install.FilesValidateAndTheMenuEntryRunsInTheStateFolder
 if(NOT STAKKO_SANITIZE)
   add_test(NAME Package.DebHoldsTheInstalledFilesAndPassesLintian
            COMMAND ${PROJECT_SOURCE_DIR}/tests/install/package_test.sh
-                   ${PROJECT_BINARY_DIR} ${PROJECT_VERSION} ${STAKKO_APP_ID})
+                   ${PROJECT_BINARY_DIR} ${PROJECT_VERSION} ${STAKKO_APP_ID} ${CPACK_DEBIAN_PACKAGE_ARCHITECTURE})
   set_tests_properties(Package.DebHoldsTheInstalledFilesAndPassesLintian
                        PROPERTIES LABELS package TIMEOUT 300)
 endif()

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# The Debian package, as `make package` makes it:
-#   package_test.sh BINARY_DIR VERSION APP_ID
-# CPack builds stakko_VERSION_amd64.deb; its control fields are a game's, its Depends
-# come from the binaries plus the fonts; it holds exactly what `cmake --install` installs
-# under /usr, with the installed paths written as /usr ones; lintian finds no error and no
-# warning but those kept on purpose; the desktop entry and the metadata validate.
+# The Debian package, as `make package` (or `make package-arm64`) makes it:
+#   package_test.sh BINARY_DIR VERSION APP_ID [ARCH]
+# CPack builds stakko_VERSION_ARCH.deb (ARCH: this machine's, or a cross-build's target);
+# its control fields are a game's, its Depends come from the binaries plus the fonts; it
+# holds exactly what `cmake --install` installs under /usr, with the installed paths
+# written as /usr ones; lintian finds no error and no warning but those kept on purpose;
+# the desktop entry and the metadata validate.
 set -euo pipefail
 
 binary_dir=$(realpath "$1")
 version=$2
 app_id=$3
+arch=${4:-$(dpkg --print-architecture)}
 
 fail() {
   echo "FAIL: $*" >&2
@@ -25,13 +27,13 @@ trap 'rm -rf "$work"' EXIT
 # Into a folder of its own, so that a `make package` beside it is not disturbed.
 cpack -G DEB --config "$binary_dir/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log" >&2; fail "cpack failed"; }
-deb=$work/out/stakko_${version}_amd64.deb
+deb=$work/out/stakko_${version}_${arch}.deb
 [ -f "$deb" ] || fail "no $(basename "$deb"); cpack made: $(ls "$work/out")"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = stakko ] || fail "Package: $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
-[ "$(field Architecture)" = amd64 ] || fail "Architecture: $(field Architecture)"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
 [ "$(field Section)" = games ] || fail "Section: $(field Section)"
 [ "$(field Description | wc -l)" -gt 3 ] || fail "the description has no extended part"
 depends=$(field Depends)

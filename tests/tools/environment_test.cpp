@@ -43,9 +43,10 @@ protected:
 
     int Snapshot(const std::string& environment = "",
                  const std::string& program = STAKKO_BINARY_DIR "/stakko-snapshot") {
-        std::string command = "cd '" + run_.string() + "' && " + environment + " '" + program +
-                              "' --seed 1 --out '" + (out_ / "shot.png").string() + "' >'" +
-                              (out_ / "stderr.txt").string() + "' 2>&1";
+        std::string command = "cd '" + run_.string() + "' && " + environment +
+                              " " STAKKO_TARGET_EMULATOR "'" + program + "' --seed 1 --out '" +
+                              (out_ / "shot.png").string() + "' >'" + (out_ / "stderr.txt").string() +
+                              "' 2>&1";
         int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }

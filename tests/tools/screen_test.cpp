@@ -53,7 +53,8 @@ protected:
 
     // Runs the snapshot tool in the scratch directory; its exit status.
     int Snapshot(const std::string& arguments) {
-        std::string command = "cd '" + dir_.string() + "' && '" STAKKO_BINARY_DIR "/stakko-snapshot' " +
+        std::string command = "cd '" + dir_.string() +
+                              "' && " STAKKO_TARGET_EMULATOR "'" STAKKO_BINARY_DIR "/stakko-snapshot' " +
                               arguments + " >stdout.txt 2>stderr.txt";
         int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# Makes a Debian sysroot for cross-building: the target's libraries, headers and fonts,
+# downloaded from Debian's archive and unpacked into a folder.
+#
+#   scripts/make-sysroot.sh SYSROOT [ARCH]      (ARCH: a Debian architecture, default arm64)
+#
+# The machine's own packages are not touched. Installing ARCH development packages through
+# multiarch (dpkg --add-architecture) would make apt move the machine's amd64 packages,
+# libc6 among them, to the versions the target's packages need. Here apt works in a state
+# of its own beside the sysroot (its lists, its cache, an empty dpkg status), only
+# downloads, and every package is unpacked with dpkg -x; nothing is configured or run.
+#
+# A second run with the same package list and suite is a no-op: the sysroot is a cache.
+set -euo pipefail
+
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then
+  echo "usage: $0 SYSROOT [ARCH]" >&2
+  exit 2
+fi
+sysroot=$1
+arch=${2:-arm64}
+
+# What the build, the tests and the package check link against, and what the program
+# reads at run time under the emulator (qemu -L SYSROOT): the C and C++ runtimes, the
+# libraries and the fonts with fontconfig's configuration. apt adds what they depend on.
+packages=(
+  libc6-dev libstdc++-12-dev
+  libsdl2-dev libfreetype-dev libfontconfig-dev libstb-dev libpng-dev libjpeg62-turbo-dev
+  libx11-dev libwayland-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libglm-dev
+  fontconfig-config fonts-dejavu-core fonts-dejavu-extra
+)
+
+# The machine's own Debian release, from Debian's own archive; STAKKO_DEBIAN_MIRROR
+# names another mirror of it.
+. /etc/os-release
+suite=${VERSION_CODENAME:?/etc/os-release names no Debian release}
+mirror=${STAKKO_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+security_mirror=${STAKKO_DEBIAN_SECURITY_MIRROR:-http://deb.debian.org/debian-security}
+keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+
+stamp="$sysroot/.stakko-sysroot"
+sysroot=$(realpath -m "$sysroot")
+wanted="$arch $suite $sysroot ${packages[*]}"
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$wanted" ]; then
+  exit 0
+fi
+
+for tool in apt-get dpkg-deb; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "make-sysroot: $tool is missing (Debian's apt and dpkg)" >&2
+    exit 1
+  fi
+done
+if [ ! -r "$keyring" ]; then
+  echo "make-sysroot: $keyring is missing (the package debian-archive-keyring)" >&2
+  exit 1
+fi
+
+echo "make-sysroot: $arch packages of Debian $suite into $sysroot"
+rm -rf "$sysroot"
+state="$sysroot.apt"
+mkdir -p "$state/lists/partial" "$state/cache/archives/partial" "$state/dpkg" "$state/etc/sources.list.d" \
+         "$state/etc/preferences.d" "$state/etc/apt.conf.d"
+: >"$state/dpkg/status"
+cat >"$state/etc/sources.list.d/debian.sources" <<EOF
+Types: deb
+URIs: $mirror
+Suites: $suite $suite-updates
+Components: main
+Architectures: $arch
+Signed-By: $keyring
+
+Types: deb
+URIs: $security_mirror
+Suites: $suite-security
+Components: main
+Architectures: $arch
+Signed-By: $keyring
+EOF
+
+# Every path apt reads or writes is the private state's (its dpkg lock is the one in
+# state/dpkg, not the machine's), and the only architecture it knows is the target's.
+apt=(apt-get -q
+  -o APT::Architecture="$arch" -o APT::Architectures::="$arch"
+  -o Dir::Etc="$state/etc" -o Dir::Etc::SourceList="$state/etc/sources.list"
+  -o Dir::Etc::SourceParts="$state/etc/sources.list.d" -o Dir::Etc::Parts="$state/etc/apt.conf.d"
+  -o Dir::Etc::PreferencesParts="$state/etc/preferences.d"
+  -o Dir::State="$state" -o Dir::State::Lists="$state/lists"
+  -o Dir::State::status="$state/dpkg/status" -o Dir::Cache="$state/cache"
+  -o Acquire::Languages=none -o APT::Install-Recommends=false)
+: >"$state/etc/sources.list"
+log="$state/apt.log"
+if ! { "${apt[@]}" update && "${apt[@]}" install -y -d "${packages[@]}"; } >"$log" 2>&1; then
+  cat "$log" >&2
+  echo "make-sysroot: apt-get failed; see the messages above" >&2
+  exit 1
+fi
+
+# Each package unpacked, and recorded in a dpkg database of the sysroot's own
+# (var/lib/dpkg: its status, file lists, symbols and shlibs files) where the files are,
+# under the sysroot's path: dpkg-shlibdeps, given that database (DPKG_ADMINDIR) and the
+# sysroot's library folders, finds which package holds each library the program needs
+# and the versions its symbols ask for, as it would on an arm64 machine.
+admin="$sysroot/var/lib/dpkg"
+mkdir -p "$admin/info" "$admin/updates"
+# The layout of a multiarch database: a Multi-Arch: same package's files are named pkg:arch.
+echo 1 >"$admin/info/format"
+printf '%s\n' "$(dpkg --print-architecture)" "$arch" | sort -u >"$admin/arch"
+: >"$admin/status"
+control="$state/control"
+count=0
+for deb in "$state"/cache/archives/*.deb; do
+  dpkg-deb -x "$deb" "$sysroot"
+  package=$(dpkg-deb -f "$deb" Package)
+  name=$package
+  if [ "$(dpkg-deb -f "$deb" Multi-Arch)" = same ]; then
+    name="$package:$(dpkg-deb -f "$deb" Architecture)"
+  fi
+  dpkg-deb -f "$deb" | sed '1a Status: install ok installed' >>"$admin/status"
+  echo >>"$admin/status"
+  dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -e 's|^\./|/|' -e 's|/$||' -e "s|^|$sysroot|" \
+    >"$admin/info/$name.list"
+  rm -rf "$control"
+  dpkg-deb -e "$deb" "$control"
+  for file in symbols shlibs; do
+    if [ -f "$control/$file" ]; then
+      cp "$control/$file" "$admin/info/$name.$file"
+    fi
+  done
+  count=$((count + 1))
+done
+rm -rf "$control"
+
+# A library's development link points at the runtime library by its absolute path
+# (/lib/aarch64-linux-gnu/libz.so.1...), which on this machine is the machine's own:
+# every absolute link becomes relative, inside the sysroot.
+while IFS= read -r -d '' link; do
+  target=$(readlink "$link")
+  case $target in
+    /*)
+      relative=$(realpath -m --relative-to="$(dirname "$link")" "$sysroot$target")
+      ln -sfn "$relative" "$link"
+      ;;
+  esac
+done < <(find "$sysroot" -type l -print0)
+
+# fontconfig's cache folder as a configured system has it; the fonts are read there.
+mkdir -p "$sysroot/var/cache/fontconfig"
+
+echo "$wanted" >"$stamp"
+echo "make-sysroot: $count packages unpacked, $(du -sh "$sysroot" | cut -f1)"
