@@ -102,8 +102,8 @@ snapshot: $(BUILD_DIR)/CMakeCache.txt
 
 # Debian arm64, cross-built with Debian's cross compiler against a sysroot of Debian's
 # arm64 packages (scripts/make-sysroot.sh, kept in build-arm64/sysroot), the target's
-# programs run under qemu-user (cmake/debian-arm64.cmake). The unit tests only: the
-# window tests want an arm64 desktop, not an emulator.
+# programs run under qemu-user (cmake/debian-arm64.cmake). The unit tests and the
+# package's test only: the window tests want an arm64 desktop, not an emulator.
 ARM64_DIR := build-arm64
 ARM64_SYSROOT := $(CURDIR)/$(ARM64_DIR)/sysroot
 arm64:
@@ -114,7 +114,7 @@ arm64:
 	cmake --build $(ARM64_DIR) --parallel $(JOBS)
 
 test-arm64: arm64 snapshot
-	ctest --test-dir $(ARM64_DIR) --output-on-failure --parallel $(JOBS) -L unit
+	ctest --test-dir $(ARM64_DIR) --output-on-failure --parallel $(JOBS) -L "unit|package"
 	$(COMPARE_PICTURES) $(ARM64_DIR)/pictures "$(PICTURE_SEEDS)" \
 	  qemu-aarch64 -L $(ARM64_SYSROOT) $(CURDIR)/$(ARM64_DIR)/stakko-snapshot
 

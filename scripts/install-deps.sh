@@ -42,7 +42,7 @@ for target in "$@"; do
   case $target in
     windows) packages+=(g++-mingw-w64-x86-64 mingw-w64-x86-64-dev wine wine64 python3) ;;
     web) packages+=(emscripten dpkg-dev xz-utils chromium chromium-driver python3) ;;
-    arm64) packages+=(crossbuild-essential-arm64 qemu-user) ;;
+    arm64) packages+=(crossbuild-essential-arm64 qemu-user debian-archive-keyring) ;;
     qemu) packages+=(qemu-user) ;;
     *) echo "install-deps: no such target: $target (windows, web, arm64, qemu)" >&2; exit 2 ;;
   esac

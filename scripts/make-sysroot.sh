@@ -24,7 +24,7 @@ arch=${2:-arm64}
 # reads at run time under the emulator (qemu -L SYSROOT): the C and C++ runtimes, the
 # libraries and the fonts with fontconfig's configuration. apt adds what they depend on.
 packages=(
-  libc6-dev libstdc++-12-dev
+  libc6-dev libstdc++6
   libsdl2-dev libfreetype-dev libfontconfig-dev libstb-dev libpng-dev libjpeg62-turbo-dev
   libx11-dev libwayland-dev
   libgtest-dev libgmock-dev libbenchmark-dev libglm-dev
@@ -39,8 +39,8 @@ mirror=${STAKKO_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 security_mirror=${STAKKO_DEBIAN_SECURITY_MIRROR:-http://deb.debian.org/debian-security}
 keyring=/usr/share/keyrings/debian-archive-keyring.gpg
 
-stamp="$sysroot/.stakko-sysroot"
 sysroot=$(realpath -m "$sysroot")
+stamp="$sysroot/.stakko-sysroot"
 wanted="$arch $suite $sysroot ${packages[*]}"
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$wanted" ]; then
   exit 0
@@ -60,6 +60,8 @@ fi
 echo "make-sysroot: $arch packages of Debian $suite into $sysroot"
 rm -rf "$sysroot"
 state="$sysroot.apt"
+# The packages of an earlier list would be unpacked with the new ones: none is kept.
+rm -rf "$state/cache"
 mkdir -p "$state/lists/partial" "$state/cache/archives/partial" "$state/dpkg" "$state/etc/sources.list.d" \
          "$state/etc/preferences.d" "$state/etc/apt.conf.d"
 : >"$state/dpkg/status"
@@ -109,20 +111,19 @@ echo 1 >"$admin/info/format"
 printf '%s\n' "$(dpkg --print-architecture)" "$arch" | sort -u >"$admin/arch"
 : >"$admin/status"
 control="$state/control"
+field() { sed -n "s/^$1: //p" "$control/control"; }
 count=0
 for deb in "$state"/cache/archives/*.deb; do
-  dpkg-deb -x "$deb" "$sysroot"
-  package=$(dpkg-deb -f "$deb" Package)
-  name=$package
-  if [ "$(dpkg-deb -f "$deb" Multi-Arch)" = same ]; then
-    name="$package:$(dpkg-deb -f "$deb" Architecture)"
-  fi
-  dpkg-deb -f "$deb" | sed '1a Status: install ok installed' >>"$admin/status"
-  echo >>"$admin/status"
-  dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -e 's|^\./|/|' -e 's|/$||' -e "s|^|$sysroot|" \
-    >"$admin/info/$name.list"
   rm -rf "$control"
   dpkg-deb -e "$deb" "$control"
+  name=$(field Package)
+  if [ "$(field Multi-Arch)" = same ]; then
+    name="$name:$(field Architecture)"
+  fi
+  # dpkg -x, listing what it unpacks.
+  dpkg-deb -X "$deb" "$sysroot" | sed -e 's|^\./|/|' -e 's|/$||' -e "s|^|$sysroot|" >"$admin/info/$name.list"
+  sed '1a Status: install ok installed' "$control/control" >>"$admin/status"
+  echo >>"$admin/status"
   for file in symbols shlibs; do
     if [ -f "$control/$file" ]; then
       cp "$control/$file" "$admin/info/$name.$file"
@@ -130,7 +131,7 @@ for deb in "$state"/cache/archives/*.deb; do
   done
   count=$((count + 1))
 done
-rm -rf "$control"
+rm -rf "$control" "$state/cache"
 
 # A library's development link points at the runtime library by its absolute path
 # (/lib/aarch64-linux-gnu/libz.so.1...), which on this machine is the machine's own:
@@ -145,7 +146,7 @@ while IFS= read -r -d '' link; do
   esac
 done < <(find "$sysroot" -type l -print0)
 
-# fontconfig's cache folder as a configured system has it; the fonts are read there.
+# fontconfig's cache folder, as a configured system has it.
 mkdir -p "$sysroot/var/cache/fontconfig"
 
 echo "$wanted" >"$stamp"
