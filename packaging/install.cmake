@@ -4,6 +4,7 @@
 #
 #   P/games/stakko                       the launcher (runs the program in the state folder)
 #   P/lib/games/stakko/stakko            the program, out of PATH's way
+#   P/lib/games/stakko/stakko-raise      the launcher's helper for a second start
 #   P/bin/stakko-snapshot                the offscreen snapshot tool
 #   P/share/stakko/bluewindow.bmp        the backdrop
 #   P/share/applications/ID.desktop      the menu entry
@@ -49,11 +50,13 @@ file(MAKE_DIRECTORY ${stakko_pkg_bin})
 
 # The program, the snapshot tool, the launcher, the backdrop.
 
-install(TARGETS stakko RUNTIME DESTINATION ${STAKKO_INSTALL_PROGRAMDIR})
+install(TARGETS stakko stakko-raise RUNTIME DESTINATION ${STAKKO_INSTALL_PROGRAMDIR})
 install(TARGETS stakko-snapshot RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 file(RELATIVE_PATH STAKKO_LAUNCHER_TO_PROGRAM
      /prefix/${STAKKO_INSTALL_GAMESDIR} /prefix/${STAKKO_INSTALL_PROGRAMDIR}/stakko)
+file(RELATIVE_PATH STAKKO_LAUNCHER_TO_RAISE
+     /prefix/${STAKKO_INSTALL_GAMESDIR} /prefix/${STAKKO_INSTALL_PROGRAMDIR}/stakko-raise)
 file(RELATIVE_PATH STAKKO_LAUNCHER_TO_BACKDROP
      /prefix/${STAKKO_INSTALL_GAMESDIR} /prefix/${STAKKO_INSTALL_PKGDATADIR}/bluewindow.bmp)
 configure_file(${stakko_pkg_src}/stakko.in ${stakko_pkg_bin}/launcher/stakko @ONLY)
@@ -156,9 +159,13 @@ include(CPack)
 
 # The install rules into a scratch prefix, and the installed program started as the menu
 # and a terminal start it.
+if(NOT STAKKO_BUILD_TESTS)
+  return()
+endif()
 add_test(NAME Install.FilesValidateAndTheMenuEntryRunsInTheStateFolder
          COMMAND ${PROJECT_SOURCE_DIR}/tests/install/install_test.sh
-                 ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION} ${STAKKO_APP_ID})
+                 ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION} ${STAKKO_APP_ID}
+                 $<TARGET_FILE:stakko_startup_listener>)
 set_tests_properties(Install.FilesValidateAndTheMenuEntryRunsInTheStateFolder
                      PROPERTIES LABELS "install;window" TIMEOUT 180)
 # The Debian package made from the same rules. A sanitized build is no package.

@@ -5,12 +5,11 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "win32/endings.h"
+#include "win32/startup_x11.h"
 
 namespace win32 {
 
@@ -28,32 +27,14 @@ Display* DisplayOf(SDL_Window* window, Window* xWindow = nullptr) {
     return info.info.x11.display;
 }
 
-const char kStartupIdVariable[] = "DESKTOP_STARTUP_ID";
-
 // The display and the X window of an x11 window whose program was started with a startup
 // ID, and the ID; null otherwise.
 Display* StartedWindow(SDL_Window* window, Window* xWindow, const char** id) {
-    *id = std::getenv(kStartupIdVariable);
+    *id = std::getenv(startup_x11::kIdVariable);
     if (*id == nullptr || (*id)[0] == '\0') {
         return nullptr;
     }
     return DisplayOf(window, xWindow);
-}
-
-// A value of the protocol's messages: as it is, or quoted when it holds a space, a quote
-// or a backslash, with the last two escaped.
-std::string StartupValue(const char* value) {
-    if (std::strpbrk(value, " \t\"\\") == nullptr) {
-        return value;
-    }
-    std::string quoted = "\"";
-    for (const char* c = value; *c != '\0'; ++c) {
-        if (*c == '"' || *c == '\\') {
-            quoted += '\\';
-        }
-        quoted += *c;
-    }
-    return quoted + "\"";
 }
 
 // Xlib calls this when the connection breaks; its default prints two lines and exits.
@@ -170,30 +151,12 @@ void CompleteX11Startup(SDL_Window* window) {
     if (display == nullptr) {
         return;
     }
-    // The message, with its terminating NUL, goes in pieces of 20 bytes: the first as
-    // _NET_STARTUP_INFO_BEGIN, the rest as _NET_STARTUP_INFO, to every client that
-    // watches the root window's properties.
-    const std::string message = "remove: ID=" + StartupValue(id);
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display, xWindow, &attributes) == 0) {
         return;
     }
-    const Atom begin = XInternAtom(display, "_NET_STARTUP_INFO_BEGIN", False);
-    const Atom more = XInternAtom(display, "_NET_STARTUP_INFO", False);
-    const size_t length = message.size() + 1;
-    for (size_t at = 0; at < length; at += 20) {
-        XEvent event;
-        std::memset(&event, 0, sizeof event);
-        event.xclient.type = ClientMessage;
-        event.xclient.display = display;
-        event.xclient.window = xWindow;
-        event.xclient.message_type = at == 0 ? begin : more;
-        event.xclient.format = 8;
-        std::memcpy(event.xclient.data.b, message.c_str() + at, std::min<size_t>(20, length - at));
-        XSendEvent(display, attributes.root, False, PropertyChangeMask, &event);
-    }
-    XFlush(display);
-    unsetenv(kStartupIdVariable);
+    startup_x11::Send(display, attributes.root, xWindow, startup_x11::RemoveMessage(id));
+    unsetenv(startup_x11::kIdVariable);
 }
 
 }  // namespace win32

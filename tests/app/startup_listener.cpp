@@ -7,7 +7,9 @@
 // when the message came, and the message, separated by tabs. Which top-level windows are
 // on screen it follows from the root's map and unmap notices, which the X server puts in
 // order with the messages (so it needs no window manager reparenting the windows). Prints "listening" once it is watching, and
-// ends after SECONDS.
+// ends after SECONDS. A request to bring a window to the front (_NET_ACTIVE_WINDOW, as
+// a task bar sends it) is printed too, as the window in hex, "activate" and the request's
+// time.
 #include <X11/Xlib.h>
 
 #include <poll.h>
@@ -33,6 +35,10 @@ int main(int argc, char** argv) {
     }
     const Atom begin = XInternAtom(display, "_NET_STARTUP_INFO_BEGIN", False);
     const Atom more = XInternAtom(display, "_NET_STARTUP_INFO", False);
+    const Atom activate = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    // SubstructureRedirectMask, as a window manager has it, would take the windows' own
+    // requests from the server; the requests to the root sent with the notify mask too
+    // come all the same.
     XSelectInput(display, DefaultRootWindow(display), PropertyChangeMask | SubstructureNotifyMask);
     XSync(display, False);
     std::printf("listening\n");
@@ -54,6 +60,12 @@ int main(int argc, char** argv) {
         }
         if (event.type == UnmapNotify) {
             mapped.erase(event.xunmap.window);
+            continue;
+        }
+        if (event.type == ClientMessage && event.xclient.message_type == activate) {
+            std::printf("%lx\tactivate\t%ld\n", static_cast<unsigned long>(event.xclient.window),
+                        event.xclient.data.l[1]);
+            std::fflush(stdout);
             continue;
         }
         if (event.type != ClientMessage || event.xclient.format != 8 ||

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The program installed as a user installs it, and started as the menu starts it:
-#   install_test.sh BINARY_DIR SOURCE_DIR VERSION APP_ID
+#   install_test.sh BINARY_DIR SOURCE_DIR VERSION APP_ID LISTENER
 # `cmake --install` into a scratch prefix (with a space in its path: any prefix must work)
 # installs exactly the expected files, and they validate. Then the desktop entry's Exec
 # line, run from a fresh home folder on an X server of the test's own, opens the window
@@ -14,7 +14,8 @@
 #   4. with neither HOME nor XDG_STATE_HOME, the launcher says so and starts nothing;
 #   5. one run per state folder: three starts at once make one run, whose log is whole,
 #      and the two others say that Stakko is already running and end; a start while it
-#      runs leaves it and its log untouched; killed, it leaves no lock behind;
+#      runs leaves it and its log untouched, asks its window to the front and completes
+#      its own startup notification; killed, it leaves no lock behind;
 #   6. a state folder that cannot be written: the launcher says so, and the program runs
 #      without a log, saying that too.
 set -euo pipefail
@@ -23,6 +24,8 @@ binary_dir=$(realpath "$1")
 source_dir=$(realpath "$2")
 version=$3
 app_id=$4
+# tests/app/startup_listener.cpp: what a launcher showing startup notification hears.
+listener=$(realpath "$5")
 program=/nonexistent  # window_session.sh's own start_program is not used here
 . "$source_dir/tests/app/window_session.sh"
 
@@ -49,6 +52,7 @@ sizes=(16 22 24 32 48 64 128 256)
 expected=(
   games/stakko
   lib/games/stakko/stakko
+  lib/games/stakko/stakko-raise
   bin/stakko-snapshot
   share/stakko/bluewindow.bmp
   "share/applications/$app_id.desktop"
@@ -65,7 +69,7 @@ actual=$(cd "$prefix" && find . \( -type f -o -type l \) -printf '%P\n' | LC_ALL
 wanted=$(printf '%s\n' "${expected[@]}" | LC_ALL=C sort)
 [ "$actual" = "$wanted" ] ||
   fail "the installed files differ from the expected ones:"$'\n'"$(diff <(echo "$wanted") <(echo "$actual") || true)"
-for f in games/stakko lib/games/stakko/stakko bin/stakko-snapshot; do
+for f in games/stakko lib/games/stakko/stakko lib/games/stakko/stakko-raise bin/stakko-snapshot; do
   [ -x "$prefix/$f" ] || fail "$f is not executable"
 done
 cmp -s "$prefix/share/stakko/bluewindow.bmp" "$source_dir/assets/bluewindow.bmp" ||
@@ -298,10 +302,22 @@ poll 5 grep -q "InitialiseGame Finished OK" "$state1/log.txt" || fail "run $runs
 cp "$state1/log.txt" "$work/log-before"
 first=$app_pid
 first_out=$out
+"$listener" 30 >"$work/heard" 2>"$work/listener.err" &
+listener_pid=$!
+poll 5 grep -q '^listening$' "$work/heard" || fail "the listener did not start: $(cat "$work/listener.err")"
+launch_env=(HOME="$home1" DESKTOP_STARTUP_ID=second-start_TIME4242)
 launch "$home1" "${entry[@]}"
 already_running "$app_pid" "$out"
+launch_env=(HOME="$home1")
 app_pid=$first
 out=$first_out
+poll 5 grep -q 'remove: ID=' "$work/heard" || true
+kill "$listener_pid" 2>/dev/null || true
+wait "$listener_pid" 2>/dev/null || true
+grep -qx "$(printf '%x' "$window")"$'\tactivate\t4242' "$work/heard" ||
+  fail "a second start did not ask the running window $(printf '%x' "$window") to the front: $(cat "$work/heard")"
+[ "$(grep -c $'\tremove: ID=second-start_TIME4242$' "$work/heard")" -eq 1 ] ||
+  fail "a second start did not complete its startup notification: $(cat "$work/heard")"
 cmp -s "$state1/log.txt" "$work/log-before" || fail "a second start changed the running program's log"
 running || fail "a second start ended the running program"
 ends_on_esc_release "$state1"

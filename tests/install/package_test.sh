@@ -62,7 +62,7 @@ desktop-file-validate "$root/usr/share/applications/$app_id.desktop" >"$work/val
 appstreamcli validate --no-net "$root/usr/share/metainfo/$app_id.metainfo.xml" >"$work/validate.log" 2>&1 ||
   fail "appstreamcli validate: $(cat "$work/validate.log")"
 # Stripped: the package is for playing, not for debugging.
-for f in usr/lib/games/stakko/stakko usr/bin/stakko-snapshot; do
+for f in usr/lib/games/stakko/stakko usr/lib/games/stakko/stakko-raise usr/bin/stakko-snapshot; do
   file_info=$(readelf -S "$root/$f")
   ! grep -q '\.debug_info' <<<"$file_info" || fail "$f is not stripped"
 done
