@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "d3d8/counted.h"
+#include "d3d8/coverage_target.h"
 #include "d3d8/pipeline.h"
 #include "d3d8/resources.h"
 #include "d3d8/surface.h"
@@ -70,7 +71,7 @@ struct ProcessedVertices {
     std::vector<ScreenVertex> screen;
 };
 
-class Device final : public Counted<IDirect3DDevice8> {
+class Device final : public Counted<IDirect3DDevice8>, public CoverageTarget {
 public:
     // Creates a device drawing into a back buffer of width by height; the window is
     // where Present shows it.
@@ -118,9 +119,13 @@ public:
     HRESULT WINAPI SetIndices(IDirect3DIndexBuffer8* indexData, UINT baseVertexIndex) override;
     HRESULT WINAPI GetIndices(IDirect3DIndexBuffer8** indexData, UINT* baseVertexIndex) override;
 
-    // For the layer itself (render_target_access.h, resources).
+    // The font's entry point (coverage_target.h; defined in coverage_blend.cpp).
+    bool InScene() const override;
+    void BlendCoverage(int x, int y, const uint8_t* coverage, int width, int height, int pitchBytes,
+                       D3DCOLOR colour, const RECT* clip) override;
+
+    // For the layer itself.
     RenderTarget& target() { return storage_.target(); }
-    bool inScene() const { return inScene_; }
     HWND window() const { return window_; }
     void Attach(DeviceLink* link);
     void Detach(DeviceLink* link);

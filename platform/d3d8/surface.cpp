@@ -104,27 +104,6 @@ void RenderTarget::ResolvePendingRows(int first, int last) {
     for (int y = first; y < last && pendingRows > 0; ++y) ResolveRow(y);
 }
 
-RenderTarget::Span RenderTarget::ClaimPending(int y, int xBegin, int xEnd) {
-    int32_t& begin = pendingBegin[y];
-    int32_t& end = pendingEnd[y];
-    if (begin >= end || xEnd <= begin || xBegin >= end) return {xBegin, xBegin};
-    if (xBegin > begin && xEnd < end) {
-        ResolveRow(y);
-        return {xBegin, xBegin};
-    }
-    const Span claimed{std::max<int>(xBegin, begin), std::min<int>(xEnd, end)};
-    if (claimed.begin == begin) {
-        begin = claimed.end;
-    } else {
-        end = claimed.begin;
-    }
-    if (begin >= end) {
-        begin = end = 0;
-        --pendingRows;
-    }
-    return claimed;
-}
-
 void RenderTarget::DeferClear(uint32_t colourValue, float depthValue) {
     pendingColour = colourValue;
     pendingDepth = depthValue;

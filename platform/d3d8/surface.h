@@ -147,7 +147,26 @@ struct RenderTarget {
     // against pendingColour and pendingDepth (the row no longer keeps it pending). When
     // that part would split the row's interval, the row is resolved instead; then, as
     // when the span misses the interval, the part is empty and memory holds every pixel.
-    Span ClaimPending(int y, int xBegin, int xEnd);
+    Span ClaimPending(int y, int xBegin, int xEnd) {
+        int32_t& begin = pendingBegin[y];
+        int32_t& end = pendingEnd[y];
+        if (begin >= end || xEnd <= begin || xBegin >= end) return {xBegin, xBegin};
+        if (xBegin > begin && xEnd < end) {
+            ResolveRow(y);
+            return {xBegin, xBegin};
+        }
+        const Span claimed{std::max<int>(xBegin, begin), std::min<int>(xEnd, end)};
+        if (claimed.begin == begin) {
+            begin = claimed.end;
+        } else {
+            end = claimed.begin;
+        }
+        if (begin >= end) {
+            begin = end = 0;
+            --pendingRows;
+        }
+        return claimed;
+    }
 
 private:
     void ResolvePendingRows(int first, int last);

@@ -1,10 +1,11 @@
 // The D3DX font object. Each one is cheap: a copy of the GDI description, a reference
 // to the device and a shared strike from the cache, so the program's three objects a
-// frame cost a few lookups. Glyph coverage is blended straight into the back buffer of
-// one of our devices; on any other device the object still measures but draws nothing.
+// frame cost a few lookups. Glyph coverage is blended into the render target through our
+// device's entry point for it; on any other device the object still measures but draws
+// nothing.
 #include <d3dx8.h>
 
-#include "d3d8/render_target_access.h"
+#include "d3d8/coverage_target.h"
 #include "d3dx8/font_cache.h"
 #include "d3dx8/text_layout.h"
 #include "testing/d3dx8_testing.h"
@@ -25,14 +26,14 @@ std::function<void(const testing::DrawTextRecord&)>& DrawTextObserver() {
 
 class DeviceSink final : public CoverageSink {
 public:
-    DeviceSink(IDirect3DDevice8* device, D3DCOLOR colour) : device_(device), colour_(colour) {}
+    DeviceSink(d3d8::CoverageTarget* target, D3DCOLOR colour) : target_(target), colour_(colour) {}
     void Blend(int x, int y, const uint8_t* coverage, int width, int height, int pitch,
                const RECT* clip) override {
-        d3d8::BlendCoverage(device_, x, y, coverage, width, height, pitch, colour_, clip);
+        target_->BlendCoverage(x, y, coverage, width, height, pitch, colour_, clip);
     }
 
 private:
-    IDirect3DDevice8* device_;
+    d3d8::CoverageTarget* target_;
     D3DCOLOR colour_;
 };
 
@@ -87,14 +88,15 @@ public:
         const size_t length = count == -1 ? std::strlen(text) : strnlen(text, size_t(count));
         const std::string_view characters(text, length);
         INT result = 0;
+        d3d8::CoverageTarget* const target = d3d8::CoverageTargetOf(device_);
         if (format & DT_CALCRECT) {
             result = LayOutText(*strike_, characters, rect, format, false, false, nullptr);
-        } else if (!d3d8::IsSoftwareDevice(device_)) {
+        } else if (target == nullptr) {
             // A device that is not ours: laid out, nothing drawn.
             RECT layout = *rect;
             result = LayOutText(*strike_, characters, &layout, format, false, false, nullptr);
-        } else if (d3d8::IsInScene(device_)) {
-            DeviceSink sink(device_, colour);
+        } else if (target->InScene()) {
+            DeviceSink sink(target, colour);
             result = LayOutText(*strike_, characters, rect, format, description_.lfUnderline != 0,
                                 description_.lfStrikeOut != 0, &sink);
         }

@@ -15,7 +15,7 @@
 
 #include "d3d8/device_fixture.h"
 #include "d3d8/fragment_fast.h"
-#include "d3d8/render_target_access.h"
+#include "d3d8/coverage_target.h"
 
 namespace {
 
@@ -805,17 +805,18 @@ TEST_F(Pipeline, CopyVsyncAsksForTheRefresh) {
 
 TEST_F(Pipeline, BlendCoverageMixesByCoverageAndAlpha) {
     MakeUnlit();
-    EXPECT_TRUE(d3d8::IsSoftwareDevice(device_));
-    EXPECT_FALSE(d3d8::IsInScene(device_));
-    int w = 0, h = 0;
-    ASSERT_TRUE(d3d8::GetRenderTargetSize(device_, &w, &h));
-    EXPECT_EQ(w, 4);
+    d3d8::CoverageTarget* target = d3d8::CoverageTargetOf(device_);
+    ASSERT_NE(target, nullptr);
+    EXPECT_FALSE(target->InScene());
+    device_->BeginScene();
+    EXPECT_TRUE(target->InScene());
+    device_->EndScene();
     const uint8_t coverage[] = {0, 128, 255, 255, 255, 255, 255, 255};
-    d3d8::BlendCoverage(device_, 0, 1, coverage, 4, 2, 4, 0xFFFFFFFF, nullptr);
-    d3d8::BlendCoverage(device_, 0, 3, coverage + 4, 4, 1, 4, 0x80FF0000, nullptr);
+    target->BlendCoverage(0, 1, coverage, 4, 2, 4, 0xFFFFFFFF, nullptr);
+    target->BlendCoverage(0, 3, coverage + 4, 4, 1, 4, 0x80FF0000, nullptr);
     // Clipped: only column 3 of row 0 may change, and the mask reaches past the edge.
     const RECT clip = {3, 0, 9, 1};
-    d3d8::BlendCoverage(device_, 2, 0, coverage + 4, 4, 1, 4, 0xFF00FF00, &clip);
+    target->BlendCoverage(2, 0, coverage + 4, 4, 1, 4, 0xFF00FF00, &clip);
     EXPECT_EQ(Picture({{0, '.'}, {0x808080, 'm'}, {0xFFFFFF, 'W'}, {0x800000, 'r'}, {0x00FF00, 'G'}}),
               Rows({"...G", ".mWW", "WWWW", "rrrr"}));
 }
@@ -825,7 +826,7 @@ TEST_F(Pipeline, BlendCoverageInSixteenBits) {
     options.format = D3DFMT_R5G6B5;
     MakeUnlit(4, options);
     const uint8_t full[16] = {255, 255, 255, 255, 255, 255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0};
-    d3d8::BlendCoverage(device_, 0, 0, full, 4, 4, 4, 0xFF808080, nullptr);
+    d3d8::CoverageTargetOf(device_)->BlendCoverage(0, 0, full, 4, 4, 4, 0xFF808080, nullptr);
     EXPECT_EQ(Picture({{0, '.'}, {0x848284, 'q'}}), Rows({"qqqq", "qqqq", "....", "...."}));
 }
 
@@ -876,8 +877,8 @@ TEST_F(Pipeline, BlendCoverageMatchesThePerPixelMix) {
         const uint32_t colour = (alpha << 24) | (random() & 0xFFFFFF);
         const RECT clip = {int(random() % 6), 0, kSize - int(random() % 6), kSize};
         const bool clipped = round % 3 == 0;
-        d3d8::BlendCoverage(device_, x0, y0, mask.data(), width, height, width, colour,
-                            clipped ? &clip : nullptr);
+        d3d8::CoverageTargetOf(device_)->BlendCoverage(x0, y0, mask.data(), width, height, width, colour,
+                                                       clipped ? &clip : nullptr);
         for (int y = 0; y < kSize; ++y) {
             const uint32_t* row = reinterpret_cast<const uint32_t*>(target.ColourRow(y));
             for (int x = 0; x < kSize; ++x) {

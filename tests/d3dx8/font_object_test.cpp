@@ -3,7 +3,7 @@
 // text in its packed colour, alpha included, from the rectangle's top-left.
 #include <d3dx8.h>
 
-#include "d3d8/render_target_access.h"
+#include "d3d8/coverage_target.h"
 #include "scene/recording_device.h"
 #include "support/session.h"
 
@@ -269,13 +269,7 @@ TEST_F(FontObject, DrawingOutsideASceneDrawsNothing) {
 // asks nothing of it, and gives back the reference it took.
 TEST_F(FontObject, OnADeviceOfAnotherImplementationMeasuresAndDrawsNothing) {
     testing_device::RecordingDevice other;
-    EXPECT_FALSE(d3d8::IsSoftwareDevice(&other));
-    EXPECT_FALSE(d3d8::IsInScene(&other));
-    int w = -1;
-    EXPECT_FALSE(d3d8::GetRenderTargetSize(&other, &w, nullptr));
-    EXPECT_EQ(w, -1);
-    const uint8_t coverage[4] = {255, 255, 255, 255};
-    d3d8::BlendCoverage(&other, 0, 0, coverage, 2, 2, 2, 0xFFFFFFFF, nullptr);
+    EXPECT_EQ(d3d8::CoverageTargetOf(&other), nullptr);
 
     LOGFONTA description{};
     description.lfHeight = 22;
