@@ -13,7 +13,11 @@ namespace {
 
 // Forty-five degrees: pi / 4 as the nearest 32-bit float.
 constexpr float kFieldOfView = 0.785398163f;
+// (Checked where the standard library has bit_cast; the C++ library of the web build's
+// compiler predates it.)
+#if defined(__cpp_lib_bit_cast)
 static_assert(std::bit_cast<uint32_t>(kFieldOfView) == 0x3F490FDBu);
+#endif
 
 }  // namespace
 

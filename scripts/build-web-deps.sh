@@ -125,6 +125,17 @@ fi
 if ! built freetype; then
   fetch freetype libfreetype6
   echo "build-web-deps: freetype"
+  # The smooth rasteriser flattens curves one of two ways, chosen by processor: by
+  # forward differences (x86-64, arm64) or by halving (the rest, wasm32 among them).
+  # The two differ by a step of coverage here and there, so the page's text would not
+  # be the native text; its forward differences are plain 64-bit integer arithmetic
+  # (SSE2 only speeds them up), and the page uses them too.
+  rasteriser=$src/src/smooth/ftgrays.c
+  if ! grep -q "defined( __wasm__ )" "$rasteriser"; then
+    [ "$(grep -c '^    defined( __aarch64__ ) || \\$' "$rasteriser")" = 1 ] ||
+      { echo "build-web-deps: FreeType's choice of curve flattening is not where it was" >&2; exit 1; }
+    sed -i 's/^    defined( __aarch64__ ) || \\$/    defined( __wasm__ )    || \\\n&/' "$rasteriser"
+  fi
   emcmake_build "$src" "$dir/build/freetype" -DFT_REQUIRE_ZLIB=ON -DFT_REQUIRE_PNG=ON \
     -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON \
     -DZLIB_ROOT="$prefix" -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" \

@@ -2,10 +2,15 @@
 // description: a positive height is the cell height (usWinAscent + usWinDescent scaled
 // to it), a negative one the em height; bold and italic come from the face fontconfig
 // picks, or are synthesised as fontconfig's rules ask (FC_EMBOLDEN, FC_MATRIX) when that
-// face lacks them.
+// face lacks them. A build without fontconfig (the page's) looks the faces up in a table
+// made from fontconfig's answers when it was built (face_table.h).
 #include "d3dx8/font_cache.h"
 
+#if defined(STAKKO_FACE_TABLE)
+#include "d3dx8/face_table.h"
+#else
 #include <fontconfig/fontconfig.h>
+#endif
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -184,7 +189,9 @@ private:
 // making fonts of ever new sizes stays bounded.
 constexpr size_t kMaxIdleStrikes = 32;
 
+#if !defined(STAKKO_FACE_TABLE)
 void TheCacheAtExit();
+#endif
 
 class Cache {
 public:
@@ -214,9 +221,11 @@ public:
     }
 
     void UseConfigFile(const std::string& path) {
+#if !defined(STAKKO_FACE_TABLE)
         if (config_ != nullptr) FcConfigDestroy(config_);
         config_ = nullptr;
         configLoaded_ = false;
+#endif
         configPath_ = path;
         matches_.clear();
         strikes_.clear();
@@ -229,11 +238,42 @@ public:
     // at exit. Lookups after that find no fonts.
     void ReleaseConfigAtExit() {
         exiting_ = true;
+#if !defined(STAKKO_FACE_TABLE)
         if (config_ != nullptr) FcConfigDestroy(config_);
         config_ = nullptr;
+#endif
     }
 
 private:
+#if defined(STAKKO_FACE_TABLE)
+    // The table's row for the family, weight and slant asked for; a face the program
+    // does not ask for has no file in the page. A configuration file set by a test
+    // means a configuration of its own: no table.
+    const Match& MatchFor(const Request& request, const LOGFONTA&) {
+        if (auto found = matches_.find(request); found != matches_.end()) return found->second;
+        Match match;
+        ++queries;
+        const FaceRow* chosen = nullptr;
+        if (configPath_.empty() && !exiting_) {
+            for (size_t i = 0; i < kFaceTableSize; ++i) {
+                const FaceRow& row = kFaceTable[i];
+                if (row.family == request.family && row.weight == request.weight && row.italic == request.italic) {
+                    chosen = &row;
+                    break;
+                }
+            }
+        }
+        if (chosen != nullptr) {
+            match.found = true;
+            match.file = chosen->file;
+            match.index = chosen->index;
+            match.embolden = chosen->embolden;
+            match.slant = chosen->slant;
+            match.matrix = {chosen->matrix[0], chosen->matrix[1], chosen->matrix[2], chosen->matrix[3]};
+        }
+        return matches_.emplace(request, match).first->second;
+    }
+#else
     FcConfig* Config() {
         if (exiting_) return nullptr;
         if (!configLoaded_) {
@@ -300,6 +340,7 @@ private:
         }
         return matches_.emplace(request, match).first->second;
     }
+#endif
 
     FT_Face FaceFor(const Match& match) {
         const auto key = std::make_pair(match.file, match.index);
@@ -319,9 +360,11 @@ private:
     }
 
     FT_Library library_ = nullptr;
+#if !defined(STAKKO_FACE_TABLE)
     FcConfig* config_ = nullptr;
-    bool exiting_ = false;
     bool configLoaded_ = false;
+#endif
+    bool exiting_ = false;
     std::string configPath_;
     std::unordered_map<Request, Match, RequestHash> matches_;
     std::map<std::pair<std::string, int>, FT_Face> faces_;
@@ -335,7 +378,9 @@ Cache& TheCache() {
     return *cache;
 }
 
+#if !defined(STAKKO_FACE_TABLE)
 void TheCacheAtExit() { TheCache().ReleaseConfigAtExit(); }
+#endif
 
 }  // namespace
 

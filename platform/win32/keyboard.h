@@ -1,6 +1,7 @@
 // Virtual keys to the platform's keyboard scan codes (set 1, as in a key message's
-// lParam) and to the characters TranslateMessage makes of them; and the desktop's names
-// of keys (SDL scancodes, X keysyms) to virtual keys. One table holds them all.
+// lParam) and to the characters TranslateMessage makes of them; and the names the
+// desktop and a page give keys (SDL scancodes, X keysyms, KeyboardEvent.code) to virtual
+// keys. One table holds them all.
 // Internal to platform/win32.
 #pragma once
 
@@ -30,6 +31,10 @@ UINT VirtualKeyOfScancode(int sdlScancode);
 // The virtual key of what a key produces, by its X keysym (either case of a letter);
 // 0 for a keysym the table does not know.
 UINT VirtualKeyOfKeysym(unsigned long keysym);
+
+// The virtual key of a physical key, by a page's name of it (KeyboardEvent.code: "KeyA",
+// "Escape"), as a US layout places it; 0 for a key the table does not know.
+UINT VirtualKeyOfPageCode(const char* code);
 
 // The character a key press types with the given Shift state, or 0 for none.
 char CharacterOf(UINT virtualKey, bool shift);

@@ -45,6 +45,9 @@ struct Backend {
 
 const Backend& SdlBackend();
 const Backend& OffscreenBackend();
+#if defined(__EMSCRIPTEN__)
+const Backend& WebBackend();  // the page's canvas (backend_web.cpp)
+#endif
 
 // What a backend reports about its windows. Each checks that `window` is still live, so
 // a backend may report events for a window that was destroyed meanwhile.

@@ -32,17 +32,25 @@ bool HasFrame(DWORD style) { return (style & (WS_CAPTION | WS_THICKFRAME)) != 0;
 // The backend named in the environment, read when the first window is made, as SDL reads
 // SDL_VIDEODRIVER: the desktop unless offscreen is asked for by name. A name we do not
 // know is said on stderr, and no window is made.
+// In a page the desktop is the page's canvas, and there is no SDL.
 const Backend* BackendFromEnvironment() {
     const char* name = std::getenv("STAKKO_WINDOW_BACKEND");
-    if (name == nullptr || name[0] == '\0' || std::strcmp(name, "sdl") == 0) {
-        return &SdlBackend();
-    }
-    if (std::strcmp(name, "offscreen") == 0) {
+    if (std::strcmp(name != nullptr ? name : "", "offscreen") == 0) {
         return &OffscreenBackend();
     }
-    std::fprintf(
-        stderr, "cannot open a window: STAKKO_WINDOW_BACKEND=%s names no window backend (sdl or offscreen)\n",
-        name);
+#if defined(__EMSCRIPTEN__)
+    const char* const desktop = "web";
+    const Backend& desktopBackend = WebBackend();
+#else
+    const char* const desktop = "sdl";
+    const Backend& desktopBackend = SdlBackend();
+#endif
+    if (name == nullptr || name[0] == '\0' || std::strcmp(name, desktop) == 0) {
+        return &desktopBackend;
+    }
+    std::fprintf(stderr,
+                 "cannot open a window: STAKKO_WINDOW_BACKEND=%s names no window backend (%s or offscreen)\n",
+                 name, desktop);
     return nullptr;
 }
 
@@ -117,7 +125,11 @@ bool PresentFrame(HWND window, const uint32_t* pixels, int width, int height, in
 namespace testing {
 
 void UseBackend(Backend backend) {
+#if defined(__EMSCRIPTEN__)
+    TheState().backend = backend == Backend::Offscreen ? &OffscreenBackend() : &WebBackend();
+#else
     TheState().backend = backend == Backend::Offscreen ? &OffscreenBackend() : &SdlBackend();
+#endif
 }
 
 void UseBackendFromEnvironment() { TheState().backend = nullptr; }
