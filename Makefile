@@ -15,13 +15,15 @@
 #   make test-clang      the build with clang (build-clang/): no warning, the unit tests,
 #                        and its pictures against GCC's
 #   make test-noavx2     build/'s pictures as a processor without AVX2 draws them (qemu)
+#   make web             the program as a web page, build-web/ (Debian's emscripten)
+#   make test-web        it under Node and in headless Chromium, against stakko-snapshot
 
 BUILD_DIR := build
 RUN_DIR := run
 JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 
 .PHONY: all build run test clean deps test-sanitize bench fuzz package windows test-windows windows-package \
-        arm64 test-arm64 package-arm64 test-clang test-noavx2 snapshot
+        arm64 test-arm64 package-arm64 test-clang test-noavx2 snapshot web test-web
 
 all: build
 
@@ -136,5 +138,22 @@ test-noavx2: snapshot
 	$(COMPARE_PICTURES) $(BUILD_DIR)/pictures-noavx2 "$(PICTURE_SEEDS)" \
 	  qemu-x86_64 -cpu Nehalem $(CURDIR)/$(BUILD_DIR)/stakko-snapshot
 
+# The page: index.html, stakko.js, stakko.wasm and stakko.data in build-web/, static files
+# for any web server. Its libraries come from Debian's source packages, built once with
+# emcc into build-web/deps (scripts/build-web-deps.sh). emcc's optimising steps run on
+# Debian's node modules, which a node from elsewhere does not look for by itself.
+WEB_DIR := build-web
+web test-web: export NODE_PATH ?= /usr/share/nodejs
+web:
+	@scripts/install-deps.sh web
+	JOBS=$(JOBS) scripts/build-web-deps.sh $(WEB_DIR)/deps
+	emcmake cmake -S . -B $(WEB_DIR) >/dev/null
+	cmake --build $(WEB_DIR) --parallel $(JOBS)
+
+# The wasm stakko-snapshot under Node against the native one, and the page in headless
+# Chromium over WebDriver (tests/web/test_web.py).
+test-web: web snapshot
+	/usr/bin/python3 tests/web/test_web.py $(WEB_DIR) $(BUILD_DIR)
+
 clean:
-	rm -rf $(BUILD_DIR) $(RUN_DIR) $(SANITIZE_DIR) build-fuzz $(WINDOWS_DIR) $(ARM64_DIR) $(CLANG_DIR)
+	rm -rf $(BUILD_DIR) $(RUN_DIR) $(SANITIZE_DIR) build-fuzz $(WINDOWS_DIR) $(ARM64_DIR) $(CLANG_DIR) $(WEB_DIR)
