@@ -30,22 +30,23 @@ EM_JS(void, ListenToKeys, (), {
     Module.stakkoKeys = [];
     const queue = (down) => (event) => {
         if (event.ctrlKey || event.metaKey) return;
-        Module.stakkoKeys.push({code: event.code, down: down, repeat: down && event.repeat});
+        Module.stakkoKeys.push({code: event.code, key: event.key, down: down, repeat: down && event.repeat});
         event.preventDefault();
     };
     window.addEventListener("keydown", queue(true));
     window.addEventListener("keyup", queue(false));
 });
 
-// The oldest waiting key event: its KeyboardEvent.code into code (NUL-terminated, cut to
-// size), *down and *repeat; false when none waits.
-EM_JS(bool, NextKey, (char* code, int size, bool* down, bool* repeat), {
+// The oldest waiting key event: its KeyboardEvent.code and .key into code and key
+// (NUL-terminated, cut to size), *down and *repeat; false when none waits.
+EM_JS(bool, NextKey, (char* code, char* key, int size, bool* down, bool* repeat), {
     const keys = Module.stakkoKeys;
     if (!keys || keys.length == 0) return false;
-    const key = keys.shift();
-    stringToUTF8(key.code, code, size);
-    HEAP8[down] = key.down ? 1 : 0;
-    HEAP8[repeat] = key.repeat ? 1 : 0;
+    const event = keys.shift();
+    stringToUTF8(event.code, code, size);
+    stringToUTF8(event.key, key, size);
+    HEAP8[down] = event.down ? 1 : 0;
+    HEAP8[repeat] = event.repeat ? 1 : 0;
     return true;
 });
 
@@ -137,15 +138,19 @@ std::unique_ptr<NativeWindow> CreateCanvasWindow(HWND window, const char* title,
     return std::make_unique<CanvasWindow>(window);
 }
 
-// The page's keys go to the first window (the page has one), by the physical key, as
-// the desktop's go by scancode. A key the table does not know is dropped.
+// The page's keys go to the first window (the page has one), as the desktop's do: the
+// virtual key from what the key produces under the user's layout, else from where it
+// is; the scan code from where it is. A key the table does not know is dropped.
 void PumpPageEvents() {
-    char code[32];
+    char code[32], key[32];
     bool down = false, repeat = false;
-    while (NextKey(code, sizeof code, &down, &repeat)) {
-        const UINT virtualKey = VirtualKeyOfPageCode(code);
+    while (NextKey(code, key, sizeof code, &down, &repeat)) {
+        UINT virtualKey = VirtualKeyOfPageKey(key);
+        if (virtualKey == 0) virtualKey = VirtualKeyOfPageCode(code);
         const HWND window = FirstWindowOf(WebBackend());
-        if (virtualKey != 0 && window != nullptr) DeliverKey(window, virtualKey, down, repeat);
+        if (virtualKey != 0 && window != nullptr) {
+            DeliverKey(window, virtualKey, KeyInfoOfPageCode(code), down, repeat);
+        }
     }
 }
 

@@ -165,8 +165,26 @@ UINT VirtualKeyOfKeysym(unsigned long keysym) {
     return row == nullptr ? 0 : row->virtualKey;
 }
 
+KeyInfo KeyInfoOfPageCode(const char* code) {
+    const KeyRow* row = FindWhere([&](const KeyRow& r) { return std::strcmp(r.pageCode, code) == 0; });
+    return row == nullptr ? KeyInfo{0, false} : KeyInfo{row->scanCode, row->extended};
+}
+
 UINT VirtualKeyOfPageCode(const char* code) {
     const KeyRow* row = FindWhere([&](const KeyRow& r) { return std::strcmp(r.pageCode, code) == 0; });
+    return row == nullptr ? 0 : row->virtualKey;
+}
+
+UINT VirtualKeyOfPageKey(const char* key) {
+    const KeyRow* row = nullptr;
+    if (key[0] != '\0' && key[1] == '\0') {
+        const char c = key[0] >= 'a' && key[0] <= 'z' ? char(key[0] - 'a' + 'A') : key[0];
+        row = FindWhere([&](const KeyRow& r) {
+            return (c >= 'A' && c <= 'Z') ? r.virtualKey == UINT(c) : r.plain == c || r.shifted == c;
+        });
+    } else {
+        row = FindWhere([&](const KeyRow& r) { return std::strcmp(r.pageCode, key) == 0; });
+    }
     return row == nullptr ? 0 : row->virtualKey;
 }
 
