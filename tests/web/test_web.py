@@ -153,7 +153,9 @@ class Page:
         self.driver = driver
         driver.go(url)
         self.loaded = time.monotonic()
-        wait_until(lambda: self.state() == "running", 60, "the program to start")
+        state = wait_until(lambda: self.state(), 60, "the program to start")
+        if state != "running":
+            raise AssertionError("the program ended at once: %s\n%s" % (self.text("result"), self.text("log")))
         # Running means the runtime is up; the screen is there once a frame is drawn.
         wait_until(lambda: self.driver.script(
             "return document.getElementById('screen').style.visibility == 'visible'"), 30,
@@ -257,10 +259,14 @@ class Tests:
 
     def test_held_esc_runs_on_and_its_release_ends_with_the_statistics(self):
         page = Page(self.driver, self.url)
-        # Pressed, then pressed again while down (WebDriver sends those as repeats), and
-        # held for three seconds: the program must still be running.
-        self.driver.keys(("down", ESC), ("pause", 300), ("down", ESC), ("pause", 300), ("down", ESC),
-                         ("pause", 2400))
+        # Pressed and held for three seconds, with the auto-repeat a browser sends for a
+        # held key (WebDriver's own key actions send none, so the page is given them as
+        # the browser would): the program must still be running.
+        self.driver.keys(("down", ESC))
+        for _ in range(10):
+            time.sleep(0.3)
+            self.driver.script("window.dispatchEvent(new KeyboardEvent('keydown', "
+                               "{code: 'Escape', key: 'Escape', repeat: true}))")
         time.sleep(0.3)
         assert page.state() == "running", "a held Esc ended the program"
         self.driver.keys(("up", ESC))
