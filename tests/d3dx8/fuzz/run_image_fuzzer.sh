@@ -2,7 +2,7 @@
 # Builds the image fuzzer with clang, writes its seed corpus and runs it for a bounded
 # time, then decodes the whole corpus once more under valgrind (when installed), which
 # sees reads of uninitialised memory and faults inside the packaged libraries (libpng,
-# libjpeg-turbo, SDL), which the fuzzer's sanitizers do not instrument. Findings
+# libjpeg-turbo), which the fuzzer's sanitizers do not instrument. Findings
 # (crashing, leaking or slow inputs) land in BUILD_DIR/image-fuzz-findings;
 # each one, once fixed, goes into regressions/ beside this script, which the fuzzer
 # reads as seeds and the unit tests decode on every run.
