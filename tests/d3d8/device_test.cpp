@@ -144,7 +144,17 @@ INSTANTIATE_TEST_SUITE_P(Device, Formats,
                                            FormatCase{D3DFMT_R5G6B5, D3DFMT_UNKNOWN, 2, 0},
                                            FormatCase{D3DFMT_X8R8G8B8, D3DFMT_UNKNOWN, 4, 0}));
 
-class Defaults : public DeviceTest {};
+class Defaults : public DeviceTest {
+protected:
+    // A new 4 by 4 device, its target cleared to white; with Unlit, its one state changed
+    // is lighting, turned off.
+    enum Lighting { Lit, Unlit };
+    void MakeOnWhite(Lighting lighting) {
+        ASSERT_NE(Make(4, 4), nullptr);
+        if (lighting == Unlit) device_->SetRenderState(D3DRS_LIGHTING, FALSE);
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFFFFFF, 1.0f, 0);
+    }
+};
 
 // What a new device does before a state is set: the program leaves most of them as they
 // come (culling, the depth test, blending, where the material's colours come from), so
@@ -154,8 +164,7 @@ const std::map<uint32_t, char> kLegend = {{0x000000, 'k'}, {0xFF0000, 'R'}, {0x0
                                           {0x0000FF, 'B'}, {0xFFFFFF, 'W'}, {0xFF00FF, 'M'}};
 
 TEST_F(Defaults, LightingIsOnWithNoLightAndNoAmbient) {
-    ASSERT_NE(Make(4, 4), nullptr);
-    device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFFFFFF, 1.0f, 0);
+    ASSERT_NO_FATAL_FAILURE(MakeOnWhite(Lit));
     // A material that shows whatever ambient light there is.
     D3DMATERIAL8 material{};
     material.Ambient = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -165,9 +174,7 @@ TEST_F(Defaults, LightingIsOnWithNoLightAndNoAmbient) {
 }
 
 TEST_F(Defaults, CounterClockwiseFacesAreCulled) {
-    ASSERT_NE(Make(4, 4), nullptr);
-    device_->SetRenderState(D3DRS_LIGHTING, FALSE);
-    device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFFFFFF, 1.0f, 0);
+    ASSERT_NO_FATAL_FAILURE(MakeOnWhite(Unlit));
     ASSERT_EQ(DrawColoured(Quad(0, 0, 2, 4, 0.5f, kRed)), D3D_OK);
     std::vector<ColouredVertex> counterClockwise = Quad(2, 0, 4, 4, 0.5f, kGreen);
     std::reverse(counterClockwise.begin(), counterClockwise.end());
@@ -176,9 +183,7 @@ TEST_F(Defaults, CounterClockwiseFacesAreCulled) {
 }
 
 TEST_F(Defaults, TheNearerShowsAndOfEqualDepthsTheLater) {
-    ASSERT_NE(Make(4, 4), nullptr);
-    device_->SetRenderState(D3DRS_LIGHTING, FALSE);
-    device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFFFFFF, 1.0f, 0);
+    ASSERT_NO_FATAL_FAILURE(MakeOnWhite(Unlit));
     ASSERT_EQ(DrawColoured(Quad(0, 0, 4, 4, 0.5f, kRed)), D3D_OK);
     ASSERT_EQ(DrawColoured(Quad(0, 0, 4, 4, 0.7f, kGreen)), D3D_OK);  // behind: hidden
     ASSERT_EQ(DrawColoured(Quad(0, 0, 2, 4, 0.5f, kBlue)), D3D_OK);   // level: drawn
@@ -186,10 +191,8 @@ TEST_F(Defaults, TheNearerShowsAndOfEqualDepthsTheLater) {
 }
 
 TEST_F(Defaults, AlphaIsIgnoredAndEnabledBlendingReplaces) {
-    ASSERT_NE(Make(4, 4), nullptr);
-    device_->SetRenderState(D3DRS_LIGHTING, FALSE);
+    ASSERT_NO_FATAL_FAILURE(MakeOnWhite(Unlit));
     device_->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
-    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0);
     // Half-transparent colours: with no blending, and with blending by its first
     // factors (the source as it is, none of what is under it), they are drawn opaque.
     ASSERT_EQ(DrawColoured(Quad(0, 0, 2, 4, 0.5f, 0x80FF0000)), D3D_OK);
@@ -208,8 +211,7 @@ TEST_F(Defaults, AmbientComesFromTheMaterialAndDiffuseFromTheVertex) {
         DWORD colour;
     };
     constexpr DWORD kFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE;
-    ASSERT_NE(Make(4, 4), nullptr);
-    device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFFFFFF, 1.0f, 0);
+    ASSERT_NO_FATAL_FAILURE(MakeOnWhite(Lit));
     device_->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);
     D3DMATERIAL8 material{};
     material.Ambient = {0.0f, 0.0f, 1.0f, 1.0f};
