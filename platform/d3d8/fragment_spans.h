@@ -31,6 +31,10 @@
 
 // No include guard: included once by each of the two files, each time for its own
 // instruction set. What it needs, they include first.
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
 #if !defined(STAKKO_SPAN_ISA) || !defined(STAKKO_SPAN_LANES)
 #error "define STAKKO_SPAN_ISA and STAKKO_SPAN_LANES before including fragment_spans.h"
 #endif
@@ -346,7 +350,13 @@ SPAN_INLINE Uv Gather(const uint32_t* texels, Uv index) {
 
 // The lanes of window picked by index (each below kLanes).
 SPAN_INLINE Uv Permute(Uv window, Uv index) {
-#if defined(__clang__)
+#if defined(__wasm_simd128__)
+    // WebAssembly's byte swizzle, each lane's four bytes picked by index: the lane loop
+    // below would become four extracts and inserts.
+    static_assert(kLanes == 4, "one 128-bit swizzle holds four lanes");
+    const Uv bytes = (index & (kLanes - 1)) * 0x04040404u + 0x03020100u;
+    return Uv(wasm_i8x16_swizzle(v128_t(window), v128_t(bytes)));
+#elif defined(__clang__)
     // Clang's shuffle takes constant indices only; it makes one permute of this loop.
     Uv out;
     for (int lane = 0; lane < kLanes; ++lane) out[lane] = window[index[lane] & (kLanes - 1)];
