@@ -25,6 +25,23 @@ void BM_Frame(benchmark::State& state) {
 }
 BENCHMARK(BM_Frame);
 
+// A frame in which every cell's vertices are new, as when the board moves under the
+// camera: each buffer is locked for writing (and left unchanged) before the frame, so the
+// device runs the vertex stage and the divide again for every cell instead of taking what
+// it kept of them.
+void BM_FrameOfNewVertices(benchmark::State& state) {
+    bench::InsideTheProgram(state, [&](Game* game) {
+        for (auto _ : state) {
+            for (Cuboid* cell : game->cells) {
+                BYTE* bytes = nullptr;
+                if (cell->vertexBuffer->Lock(0, 0, &bytes, 0) == D3D_OK) cell->vertexBuffer->Unlock();
+            }
+            game->Render();
+        }
+    });
+}
+BENCHMARK(BM_FrameOfNewVertices);
+
 enum Stage { kClear, kBackdrop, kCells, kPanel, kPresent };
 
 // The stages of Game::Render, each timed alone inside a whole frame, so the device sees
