@@ -4,12 +4,10 @@
 
 #include "d3d8/clip.h"
 #include "d3d8/device.h"
-#include "d3d8/fragment_fast.h"
 #include "d3d8/hooks.h"
 #include "d3d8/setup.h"
-#include "d3d8/simd.h"
+#include "d3d8/vector_loops.h"
 #include "d3d8/vertex.h"
-#include "d3d8/vertex_fast.h"
 
 namespace d3d8 {
 namespace {
@@ -114,19 +112,18 @@ bool Device::PrepareDraw(UINT firstVertex, UINT vertexCount) {
     }
     const uint8_t* vertices = buffer.data() + static_cast<size_t>(firstVertex) * stride;
     int done = 0;
-#if defined(STAKKO_AVX2)
-    if (ChosenIsa() == Isa::Avx2 && IsLitRecord(vertexSetup_)) {
-        done = ProcessLitRecordsAvx2(vertexSetup_, viewportMap_, vertices, static_cast<int>(vertexCount),
-                                     clipVertices_.data(), screenVertices_.data());
+    if (IsLitRecord(vertexSetup_)) {
+        done = ProcessLitRecords(vertexSetup_, vertices, static_cast<int>(vertexCount), clipVertices_.data());
     }
-#endif
     ProcessVertices(vertexSetup_, vertices + static_cast<size_t>(done) * stride,
                     static_cast<int>(vertexCount) - done, clipVertices_.data() + done);
-    for (UINT i = static_cast<UINT>(done); i < vertexCount; ++i) {
-        if (clipVertices_[i].clipCode == 0) ToScreen(clipVertices_[i], viewportMap_, &screenVertices_[i]);
-    }
+    const UINT divided = static_cast<UINT>(
+        ToScreenVertices(viewportMap_, clipVertices_.data(), static_cast<int>(vertexCount), screenVertices_.data()));
     uint32_t codes = 0;
-    for (UINT i = 0; i < vertexCount; ++i) codes |= clipVertices_[i].clipCode;
+    for (UINT i = 0; i < vertexCount; ++i) {
+        codes |= clipVertices_[i].clipCode;
+        if (i >= divided && clipVertices_[i].clipCode == 0) ToScreen(clipVertices_[i], viewportMap_, &screenVertices_[i]);
+    }
     screen_ = screenVertices_.data();
     anyClipped_ = codes != 0;
     if (!anyClipped_) {

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "d3d8/fragment_fast.h"
 #include "d3d8/hooks.h"
 #include "d3d8/raster.h"
 #include "d3d8/surface.h"
+#include "d3d8/vector_loops.h"
 
 namespace d3d8 {
 namespace {
@@ -226,7 +226,9 @@ TriangleFunction ChooseTriangleRoutine(const PixelSetup& p, TriangleSetup& t) {
         const bool selectTexture = (p.colourOp == D3DTOP_SELECTARG1 && a == D3DTA_TEXTURE) ||
                                    (p.colourOp == D3DTOP_SELECTARG2 && b == D3DTA_TEXTURE);
         if (modulateTextureDiffuse || selectTexture) {
-            if (TriangleFunction routine = ChooseTextureSpan(p, t, selectTexture)) return routine;
+            // Modulating by white changes nothing: a*255/255 rounds back to a.
+            const bool modulate = !selectTexture && (t.diffuseArgb & 0x00FFFFFF) != 0x00FFFFFF;
+            if (TriangleFunction routine = ChooseTextureSpan(p, t, modulate)) return routine;
         }
     }
     return general;

@@ -1,11 +1,9 @@
 // fragment_spans.h: the specialised span loops, written once and compiled once for each
-// instruction set: fragment_fast.cpp builds them for the baseline (SSE2), and
-// fragment_avx2.cpp for AVX2. Each including file defines STAKKO_SPAN_ISA, the namespace
-// its instances live in, and includes this after its other headers (and after any
-// target pragma), so that nothing of it is shared between the builds.
+// instruction set (lanes.h; built by vector_loops.cpp for the baseline and by
+// vector_loops_avx2.cpp for AVX2).
 //
-// The loops work on groups of pixels in GCC's vector types, one register wide: four
-// pixels with SSE2, eight with AVX2 (STAKKO_SPAN_LANES). Every
+// The loops work on groups of pixels in the compiler's generic vector types, one register
+// wide: four pixels in the baseline build, eight with AVX2 (STAKKO_LANES). Every
 // value goes through RowBase and ValueAt with the same roundings as the general loop,
 // without contraction, so the pixels are exactly those of GeneralSpan.
 //
@@ -29,23 +27,12 @@
 // minified a little), a row then costs one load of those texels and a lane permute per
 // group. Otherwise each lane loads its own texel.
 
-// No include guard: included once by each of the two files, each time for its own
-// instruction set. What it needs, they include first.
-#if defined(__wasm_simd128__)
-#include <wasm_simd128.h>
-#endif
-
-#if !defined(STAKKO_SPAN_ISA) || !defined(STAKKO_SPAN_LANES)
-#error "define STAKKO_SPAN_ISA and STAKKO_SPAN_LANES before including fragment_spans.h"
-#endif
-
-// Vectors passed between the inlined helpers below change no calling convention
-// that anything outside this file sees. (Not popped: the compiler reports this at the end
-// of the including file.)
-#pragma GCC diagnostic ignored "-Wpsabi"
+// No include guard: included once by each build, each time for its own instruction set.
+// What it needs, the build includes first.
+#include "d3d8/lanes.h"
 
 namespace d3d8 {
-namespace STAKKO_SPAN_ISA {
+namespace STAKKO_ISA {
 namespace {
 
 // A call left out of line per group of pixels costs more than the group's work, and one
@@ -53,26 +40,7 @@ namespace {
 #define SPAN_INLINE inline __attribute__((always_inline))
 #define SPAN_LAMBDA __attribute__((always_inline))
 
-// Pixels in a group: as many 32-bit lanes as one register of the instruction set holds.
-constexpr int kLanes = STAKKO_SPAN_LANES;
 constexpr int kLaneShift = kLanes == 8 ? 3 : 2;  // x >> kLaneShift: the group of column x
-using Fv = float __attribute__((vector_size(4 * kLanes)));
-using Iv = int32_t __attribute__((vector_size(4 * kLanes)));
-using Uv = uint32_t __attribute__((vector_size(4 * kLanes)));
-using Wv = uint16_t __attribute__((vector_size(4 * kLanes)));
-
-#if STAKKO_SPAN_LANES == 8
-constexpr Fv kLanesF = {0, 1, 2, 3, 4, 5, 6, 7};
-constexpr Iv kLanesI = {0, 1, 2, 3, 4, 5, 6, 7};
-#elif STAKKO_SPAN_LANES == 4
-constexpr Fv kLanesF = {0, 1, 2, 3};
-constexpr Iv kLanesI = {0, 1, 2, 3};
-#else
-#error "STAKKO_SPAN_LANES must be 4 or 8"
-#endif
-
-SPAN_INLINE Fv SplatF(float value) { return Fv{} + value; }
-SPAN_INLINE Uv SplatU(uint32_t value) { return Uv{} + value; }
 
 // x - x0 of the pixels of the group at xGroup, as ValueAt wants it.
 SPAN_INLINE Fv FromX0(int xGroup, float x0) { return (static_cast<float>(xGroup) + kLanesF) - x0; }
@@ -100,14 +68,6 @@ SPAN_INLINE Fv StoredDepths(Fv z) {
     return z < zero ? zero : (one < z ? one : z);
 }
 SPAN_INLINE float StoredDepth1(float z) { return z < 0.0f ? 0.0f : (1.0f < z ? 1.0f : z); }
-
-template <class To, class From>
-SPAN_INLINE To As(From value) {
-    return __builtin_bit_cast(To, value);
-}
-
-SPAN_INLINE Uv Select(Iv mask, Uv yes, Uv no) { return mask ? yes : no; }
-SPAN_INLINE Fv Select(Iv mask, Fv yes, Fv no) { return mask ? yes : no; }
 
 SPAN_INLINE Uv LoadPixels(const uint32_t* at) { return *reinterpret_cast<const Uv*>(at); }
 SPAN_INLINE void StorePixels(uint32_t* at, Uv value) { *reinterpret_cast<Uv*>(at) = value; }
@@ -348,24 +308,6 @@ SPAN_INLINE Uv Gather(const uint32_t* texels, Uv index) {
     return out;
 }
 
-// The lanes of window picked by index (each below kLanes).
-SPAN_INLINE Uv Permute(Uv window, Uv index) {
-#if defined(__wasm_simd128__)
-    // WebAssembly's byte swizzle, each lane's four bytes picked by index: the lane loop
-    // below would become four extracts and inserts.
-    static_assert(kLanes == 4, "one 128-bit swizzle holds four lanes");
-    const Uv bytes = (index & (kLanes - 1)) * 0x04040404u + 0x03020100u;
-    return Uv(wasm_i8x16_swizzle(v128_t(window), v128_t(bytes)));
-#elif defined(__clang__)
-    // Clang's shuffle takes constant indices only; it makes one permute of this loop.
-    Uv out;
-    for (int lane = 0; lane < kLanes; ++lane) out[lane] = window[index[lane] & (kLanes - 1)];
-    return out;
-#else
-    return __builtin_shuffle(window, index);
-#endif
-}
-
 SPAN_INLINE Uv Fetch(int base, Uv offset, Uv column, const uint32_t* row) {
     if (base >= 0) {
         Uv window;
@@ -535,5 +477,5 @@ TriangleFunction ChooseTextureSpan(const PixelSetup& p, TriangleSetup& t, bool m
     return routine;
 }
 
-}  // namespace STAKKO_SPAN_ISA
+}  // namespace STAKKO_ISA
 }  // namespace d3d8

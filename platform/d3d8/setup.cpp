@@ -12,13 +12,6 @@
 namespace d3d8 {
 namespace {
 
-// A channel of 0..255 (a whole number unless clipping interpolated it) to 8 bits.
-inline uint32_t Channel(float value) {
-    if (!(value > 0.0f)) return 0;
-    if (value >= 255.0f) return 255;
-    return static_cast<uint32_t>(value + 0.5f);
-}
-
 inline float ChannelOf(uint32_t packed, int shift) { return static_cast<float>((packed >> shift) & 0xFF); }
 
 }  // namespace
@@ -35,17 +28,15 @@ ViewportMap MakeViewportMap(const D3DVIEWPORT8& v) {
 }
 
 void ToScreen(const ClipVertex& in, const ViewportMap& map, ScreenVertex* out) {
-    const auto position = divide::Position(map, in.x, in.y, in.z, in.w);
-    out->x = position.x;
-    out->y = position.y;
-    out->z = position.z;
-    out->q = position.q;
+    const auto screen = divide::ToScreen(map, in.x, in.y, in.z, in.w, in.diffuse, in.specular);
+    out->x = screen.x;
+    out->y = screen.y;
+    out->z = screen.z;
+    out->q = screen.q;
     out->u = in.u;
     out->v = in.v;
-    out->diffuse = (Channel(in.diffuse[3]) << 24) | (Channel(in.diffuse[0]) << 16) |
-                   (Channel(in.diffuse[1]) << 8) | Channel(in.diffuse[2]);
-    out->specular =
-        (Channel(in.specular[0]) << 16) | (Channel(in.specular[1]) << 8) | Channel(in.specular[2]);
+    out->diffuse = screen.diffuse;
+    out->specular = screen.specular;
 }
 
 void SetupAttributes(const PixelSetup& pixel, const ScreenVertex& a, const ScreenVertex& b,

@@ -22,4 +22,12 @@ void LayoutVertex(DWORD fvf, int texCoordIndex, VertexSetup* setup);
 // Transforms and lights count vertices of stride bytes each.
 void ProcessVertices(const VertexSetup& setup, const uint8_t* vertices, int count, ClipVertex* out);
 
+// True when the vector loop of ProcessLitRecords (vector_loops.h) applies: lighting from
+// the material alone, no specular, and 32-byte records of position, normal and one 2D
+// texture coordinate set.
+inline bool IsLitRecord(const VertexSetup& s) {
+    return s.lighting && s.materialOnly && !s.specularOn && s.stride == 32 && s.normalOffset == 12 &&
+           s.texCoordOffset == 24;
+}
+
 }  // namespace d3d8

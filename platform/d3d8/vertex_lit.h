@@ -1,12 +1,12 @@
 // vertex_lit.h: the arithmetic of the vertex stage's common case, written once for one
 // vertex (F = float, the loop of vertex.cpp) and for a vector of them (F a vector of
-// floats in GCC's vector types, the eight-at-a-time loop of vertex_avx2.cpp): the
+// floats in the compiler's generic vector types, the loop of vertex_loops.h): the
 // transform, the clip codes, lighting from the material alone, and the quantising of
 // colours. Both take the same operations in the same order, so their results are
 // identical. Internal to platform/d3d8.
 //
 // Everything here has internal linkage, so that each file's instances are built for its
-// own instruction set (vertex_avx2.cpp includes this after its target pragma).
+// own instruction set (the AVX2 build includes this after STAKKO_AVX2_BEGIN).
 #pragma once
 
 #include <cstdint>

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "d3d8/device_fixture.h"
-#include "d3d8/fragment_fast.h"
 #include "d3d8/coverage_target.h"
+#include "d3d8/vector_loops.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
-// The vertex stage: the eight-at-a-time loop against the scalar one, value for value.
+// The vertex stage and the divide: the arithmetic as written, and the loops that take
+// several vertices at a time against the scalar one, value for value.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,16 +7,14 @@
 #include <random>
 #include <vector>
 
+#include <d3d8_testing.h>
+
 #include "d3d8/setup.h"
-#include "d3d8/simd.h"
 #include "d3d8/vertex.h"
-#include "d3d8/vertex_fast.h"
+#include "d3d8/vector_loops.h"
 
 namespace {
 
-// A camera like the program's (a translation and a perspective), a few lights, and a
-// material with saturating colours, over random 0x112 vertices of which some lie behind
-// the eye or beside the guard band.
 // A value rounded to float here and now: a volatile store and load, which no compiler
 // folds into the next operation.
 float Rounded(float value) {
@@ -73,9 +72,12 @@ TEST(VertexArithmetic, EveryProductAndSumRoundsAsWritten) {
     EXPECT_GT(fusedWouldDiffer, 0);
 }
 
-#if defined(__x86_64__)
-TEST(VertexLoops, EightAtATimeMatchTheScalarLoop) {
-    if (d3d8::ChosenIsa() != d3d8::Isa::Avx2) GTEST_SKIP() << "no AVX2 on this processor";
+// A camera like the program's (a translation and a perspective), a few lights, and a
+// material with saturating colours, over random 0x112 vertices of which some lie behind
+// the eye or beside the guard band, through the vector loops the device runs, of the
+// vertex stage and of the divide: eight at a time where the processor has AVX2 (every
+// other round), else four.
+TEST(VertexLoops, SeveralAtATimeMatchTheScalarLoop) {
     std::mt19937 random(4242);
     std::uniform_real_distribution<float> position(-400.0f, 400.0f), unit(-1.0f, 1.0f), colour(0.0f, 1.3f);
     for (int round = 0; round < 50; ++round) {
@@ -105,11 +107,8 @@ TEST(VertexLoops, EightAtATimeMatchTheScalarLoop) {
         for (float& c : setup.constantColour) c = colour(random);
         setup.guardX = 1.0f + 2.0f * 16384.0f / 384.0f;
         setup.guardY = 1.0f + 2.0f * 16384.0f / 361.0f;
-        // A depth range that is not a power of two, so that every rounding shows.
-        const D3DVIEWPORT8 viewport = {0, 0, 384, 361, 0.1f, 0.9f};
-        const d3d8::ViewportMap map = d3d8::MakeViewportMap(viewport);
-
-        const int count = 8 * (1 + round % 4);
+        // Whole groups and tails of every length.
+        const int count = 8 * (1 + round % 4) + round % 8;
         std::vector<float> records;
         for (int i = 0; i < count; ++i) {
             const float z = round % 5 == 0 ? -400.0f + 10.0f * i : position(random);
@@ -125,39 +124,52 @@ TEST(VertexLoops, EightAtATimeMatchTheScalarLoop) {
         }
         const uint8_t* bytes = reinterpret_cast<const uint8_t*>(records.data());
         ASSERT_TRUE(d3d8::IsLitRecord(setup));
+        // A depth range that is not a power of two, so that every rounding shows.
+        const D3DVIEWPORT8 viewport = {0, 0, 384, 361, 0.1f, 0.9f};
+        const d3d8::ViewportMap map = d3d8::MakeViewportMap(viewport);
 
         std::vector<d3d8::ClipVertex> scalar(count), vector(count);
-        std::vector<d3d8::ScreenVertex> scalarScreen(count), vectorScreen(count);
         d3d8::ProcessVertices(setup, bytes, count, scalar.data());
-        for (int i = 0; i < count; ++i) {
-            if (scalar[i].clipCode == 0) d3d8::ToScreen(scalar[i], map, &scalarScreen[i]);
-        }
-        ASSERT_EQ(d3d8::ProcessLitRecordsAvx2(setup, map, bytes, count, vector.data(), vectorScreen.data()),
-                  count);
-        for (int i = 0; i < count; ++i) {
+        d3d8::testing::AllowVectorLoops(round % 2 == 0);
+        const int done = d3d8::ProcessLitRecords(setup, bytes, count, vector.data());
+        d3d8::testing::AllowVectorLoops(true);
+        // Whole groups of four or eight; the device does the rest with the scalar loop.
+        ASSERT_TRUE(done % 4 == 0 && done <= count && count - done < 8) << done << " of " << count;
+        for (int i = 0; i < done; ++i) {
             SCOPED_TRACE("round " + std::to_string(round) + " vertex " + std::to_string(i));
             const d3d8::ClipVertex& a = scalar[i];
             const d3d8::ClipVertex& b = vector[i];
             ASSERT_EQ(a.clipCode, b.clipCode);
-            const float av[] = {a.x, a.y,          a.z,          a.w,          a.u,
-                                a.v, a.diffuse[0], a.diffuse[1], a.diffuse[2], a.diffuse[3]};
-            const float bv[] = {b.x, b.y,          b.z,          b.w,          b.u,
-                                b.v, b.diffuse[0], b.diffuse[1], b.diffuse[2], b.diffuse[3]};
+            const float av[] = {a.x,          a.y,          a.z,          a.w,           a.u,
+                                a.v,          a.diffuse[0], a.diffuse[1], a.diffuse[2],  a.diffuse[3],
+                                a.specular[0], a.specular[1], a.specular[2]};
+            const float bv[] = {b.x,          b.y,          b.z,          b.w,           b.u,
+                                b.v,          b.diffuse[0], b.diffuse[1], b.diffuse[2],  b.diffuse[3],
+                                b.specular[0], b.specular[1], b.specular[2]};
             ASSERT_EQ(std::memcmp(av, bv, sizeof(av)), 0);
-            if (a.clipCode == 0) {
-                const d3d8::ScreenVertex& s = scalarScreen[i];
-                const d3d8::ScreenVertex& t = vectorScreen[i];
-                EXPECT_EQ(s.x, t.x);
-                EXPECT_EQ(s.y, t.y);
-                EXPECT_EQ(std::memcmp(&s.z, &t.z, sizeof(float)), 0);
-                EXPECT_EQ(std::memcmp(&s.q, &t.q, sizeof(float)), 0);
-                EXPECT_EQ(s.diffuse, t.diffuse);
-                EXPECT_EQ(s.specular, t.specular);
-            }
+        }
+
+        // The divide of the same vertices, several at a time, against ToScreen.
+        std::vector<d3d8::ScreenVertex> scalarScreen(count), vectorScreen(count);
+        d3d8::testing::AllowVectorLoops(round % 2 == 0);
+        const int divided = d3d8::ToScreenVertices(map, scalar.data(), count, vectorScreen.data());
+        d3d8::testing::AllowVectorLoops(true);
+        ASSERT_TRUE(divided % 4 == 0 && divided <= count && count - divided < 8) << divided << " of " << count;
+        for (int i = 0; i < divided; ++i) {
+            if (scalar[i].clipCode != 0) continue;
+            SCOPED_TRACE("round " + std::to_string(round) + " screen vertex " + std::to_string(i));
+            d3d8::ToScreen(scalar[i], map, &scalarScreen[i]);
+            const d3d8::ScreenVertex& a = scalarScreen[i];
+            const d3d8::ScreenVertex& b = vectorScreen[i];
+            EXPECT_EQ(a.x, b.x);
+            EXPECT_EQ(a.y, b.y);
+            EXPECT_EQ(a.diffuse, b.diffuse);
+            EXPECT_EQ(a.specular, b.specular);
+            const float af[] = {a.z, a.q, a.u, a.v};
+            const float bf[] = {b.z, b.q, b.u, b.v};
+            ASSERT_EQ(std::memcmp(af, bf, sizeof(af)), 0);
         }
     }
 }
-
-#endif
 
 }  // namespace

@@ -1,0 +1,48 @@
+// vector_loops.h: the loops that take several vertices or pixels at a time, one for each
+// stage that has one, each giving exactly what the plain loop of its stage gives. Each is
+// written once in the compiler's generic vector types (lanes.h) and built once for each
+// instruction set: for the baseline, which every processor runs (vector_loops.cpp), and on
+// x86-64 for AVX2 as well (vector_loops_avx2.cpp). The functions without a namespace run
+// the build that simd.h chooses. Internal to platform/d3d8.
+#pragma once
+
+#include <cstdint>
+
+#include "d3d8/pipeline.h"
+
+namespace d3d8 {
+
+// Vertex stage (vertex_loops.h): ProcessVertices for the records IsLitRecord accepts, for
+// the first count rounded down to a multiple of the build's width; returns how many it
+// did.
+int ProcessLitRecords(const VertexSetup& setup, const uint8_t* vertices, int count, ClipVertex* out);
+
+// Set-up (setup_loops.h): ToScreen of the vertices whose clip code is 0, of the first
+// count rounded down likewise; what it writes for the others is never to be read.
+// Returns how many it did.
+int ToScreenVertices(const ViewportMap& map, const ClipVertex* in, int count, ScreenVertex* out);
+
+// Fragment stage (fragment_spans.h): the span loop of a triangle of one colour over the
+// whole triangle (triangle.flatPixel); requires no alpha test and no blending.
+TriangleFunction ChooseFlatSpan(const PixelSetup& pixel);
+// The span loop of a texture of power-of-two size with wrap addressing, mapped affinely
+// (constant w), selected or (when modulate) modulated by a constant diffuse colour, into
+// a 32-bit target; requires no alpha test, no blending and no specular. Each null for the
+// states only GeneralSpan draws.
+TriangleFunction ChooseTextureSpan(const PixelSetup& pixel, TriangleSetup& triangle, bool modulate);
+
+// Each build's own.
+namespace baseline {
+int ProcessLitRecords(const VertexSetup& setup, const uint8_t* vertices, int count, ClipVertex* out);
+int ToScreenVertices(const ViewportMap& map, const ClipVertex* in, int count, ScreenVertex* out);
+TriangleFunction ChooseFlatSpan(const PixelSetup& pixel);
+TriangleFunction ChooseTextureSpan(const PixelSetup& pixel, TriangleSetup& triangle, bool modulate);
+}  // namespace baseline
+namespace avx2 {
+int ProcessLitRecords(const VertexSetup& setup, const uint8_t* vertices, int count, ClipVertex* out);
+int ToScreenVertices(const ViewportMap& map, const ClipVertex* in, int count, ScreenVertex* out);
+TriangleFunction ChooseFlatSpan(const PixelSetup& pixel);
+TriangleFunction ChooseTextureSpan(const PixelSetup& pixel, TriangleSetup& triangle, bool modulate);
+}  // namespace avx2
+
+}  // namespace d3d8
