@@ -66,8 +66,8 @@ public:
         int clientHeight = 0;
         GetClientSize(window_, &clientWidth, &clientHeight);
         std::string why;
-        presenter_.Present(Frame{pixels, width, height, pitchBytes}, clientWidth, clientHeight, waitForRefresh,
-                           &why);
+        presenter_.Present(Frame{pixels, width, height, pitchBytes}, clientWidth, clientHeight,
+                           waitForRefresh, &why);
         hasFrame_ = true;
         lastAskedToWait_ = waitForRefresh;
         int count = ++state.presentCount;

@@ -30,7 +30,7 @@ struct KeyRow {
     UINT virtualKey;
     BYTE scanCode;
     bool extended;
-    char plain;    // what it types on a US layout, without and with Shift
+    char plain;  // what it types on a US layout, without and with Shift
     char shifted;
     int sdlScancode;       // SDL's name of the physical key (a USB usage)
     int linuxCode;         // the kernel's (an X server's keycode less 8 with evdev keycodes)
@@ -124,7 +124,6 @@ const KeyRow kKeys[] = {
     {VK_F12, 0x58, false, 0, 0, SDL_SCANCODE_F12, 88, XK_F12, "F12"},
 };
 
-
 template <typename Matches>
 const KeyRow* FindWhere(Matches matches) {
     for (const KeyRow& row : kKeys) {
@@ -135,44 +134,41 @@ const KeyRow* FindWhere(Matches matches) {
     return nullptr;
 }
 
+// The first row whose column `field` holds `value`.
+template <typename Field, typename Value>
+const KeyRow* FindBy(Field KeyRow::*field, Value value) {
+    return FindWhere([&](const KeyRow& row) { return row.*field == value; });
+}
+
+KeyInfo InfoOf(const KeyRow* row) {
+    return row == nullptr ? KeyInfo{0, false} : KeyInfo{row->scanCode, row->extended};
+}
+
+UINT VirtualKeyOf(const KeyRow* row) { return row == nullptr ? 0 : row->virtualKey; }
+
 }  // namespace
 
-KeyInfo KeyInfoOfScancode(int sdlScancode) {
-    const KeyRow* row = FindWhere([&](const KeyRow& r) { return r.sdlScancode == sdlScancode; });
-    return row == nullptr ? KeyInfo{0, false} : KeyInfo{row->scanCode, row->extended};
-}
+KeyInfo KeyInfoOfScancode(int sdlScancode) { return InfoOf(FindBy(&KeyRow::sdlScancode, sdlScancode)); }
 
-KeyInfo KeyInfoOfLinuxCode(int linuxCode) {
-    const KeyRow* row = FindWhere([&](const KeyRow& r) { return r.linuxCode == linuxCode; });
-    return row == nullptr ? KeyInfo{0, false} : KeyInfo{row->scanCode, row->extended};
-}
+KeyInfo KeyInfoOfLinuxCode(int linuxCode) { return InfoOf(FindBy(&KeyRow::linuxCode, linuxCode)); }
 
-UINT VirtualKeyOfLinuxCode(int linuxCode) {
-    const KeyRow* row = FindWhere([&](const KeyRow& r) { return r.linuxCode == linuxCode; });
-    return row == nullptr ? 0 : row->virtualKey;
-}
+UINT VirtualKeyOfLinuxCode(int linuxCode) { return VirtualKeyOf(FindBy(&KeyRow::linuxCode, linuxCode)); }
 
-UINT VirtualKeyOfScancode(int sdlScancode) {
-    const KeyRow* row = FindWhere([&](const KeyRow& r) { return r.sdlScancode == sdlScancode; });
-    return row == nullptr ? 0 : row->virtualKey;
-}
+UINT VirtualKeyOfScancode(int sdlScancode) { return VirtualKeyOf(FindBy(&KeyRow::sdlScancode, sdlScancode)); }
 
 UINT VirtualKeyOfKeysym(unsigned long keysym) {
     if (keysym >= XK_A && keysym <= XK_Z) {
         keysym += XK_a - XK_A;
     }
-    const KeyRow* row = FindWhere([&](const KeyRow& r) { return r.keysym == keysym; });
-    return row == nullptr ? 0 : row->virtualKey;
+    return VirtualKeyOf(FindBy(&KeyRow::keysym, keysym));
 }
 
 KeyInfo KeyInfoOfPageCode(const char* code) {
-    const KeyRow* row = FindWhere([&](const KeyRow& r) { return std::strcmp(r.pageCode, code) == 0; });
-    return row == nullptr ? KeyInfo{0, false} : KeyInfo{row->scanCode, row->extended};
+    return InfoOf(FindWhere([&](const KeyRow& r) { return std::strcmp(r.pageCode, code) == 0; }));
 }
 
 UINT VirtualKeyOfPageCode(const char* code) {
-    const KeyRow* row = FindWhere([&](const KeyRow& r) { return std::strcmp(r.pageCode, code) == 0; });
-    return row == nullptr ? 0 : row->virtualKey;
+    return VirtualKeyOf(FindWhere([&](const KeyRow& r) { return std::strcmp(r.pageCode, code) == 0; }));
 }
 
 UINT VirtualKeyOfPageKey(const char* key) {
@@ -188,16 +184,10 @@ UINT VirtualKeyOfPageKey(const char* key) {
     return row == nullptr ? 0 : row->virtualKey;
 }
 
-KeyInfo KeyInfoOf(UINT virtualKey) {
-    const KeyRow* row = FindWhere([&](const KeyRow& r) { return r.virtualKey == virtualKey; });
-    if (row == nullptr) {
-        return KeyInfo{0, false};
-    }
-    return KeyInfo{row->scanCode, row->extended};
-}
+KeyInfo KeyInfoOf(UINT virtualKey) { return InfoOf(FindBy(&KeyRow::virtualKey, virtualKey)); }
 
 char CharacterOf(UINT virtualKey, bool shift) {
-    const KeyRow* row = FindWhere([&](const KeyRow& r) { return r.virtualKey == virtualKey; });
+    const KeyRow* row = FindBy(&KeyRow::virtualKey, virtualKey);
     if (row == nullptr) {
         return 0;
     }

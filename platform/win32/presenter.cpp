@@ -29,7 +29,8 @@ bool Presenter::Present(const Frame& frame, int targetWidth, int targetHeight, b
         shown_.Forget();
         return why->empty();
     }
-    StretchNearest(frame.pixels, frame.width, frame.height, frame.pitchBytes, pixels, width, height, pitchBytes);
+    StretchNearest(frame.pixels, frame.width, frame.height, frame.pitchBytes, pixels, width, height,
+                   pitchBytes);
     if (!EndFrame(why)) {
         shown_.Forget();
         return false;

@@ -38,7 +38,8 @@ public:
     // as Wayland's buffer scale, multiplies in PixelSize). With waitForRefresh it
     // returns no earlier than the display's next refresh, failure or not. False, with
     // why, when nothing could be shown.
-    bool Present(const Frame& frame, int targetWidth, int targetHeight, bool waitForRefresh, std::string* why);
+    bool Present(const Frame& frame, int targetWidth, int targetHeight, bool waitForRefresh,
+                 std::string* why);
 
     // What the screen shows can no longer be trusted (exposed, resized, shown again): the
     // next frame goes out whole.

@@ -72,7 +72,7 @@ private:
     int scale_;
     std::unique_ptr<Presenter> presenter_;
     std::unique_ptr<WaylandEventReader> reader_;  // on Wayland
-    std::string noPresenterWhy_;  // when there is none
+    std::string noPresenterWhy_;                  // when there is none
     bool failureSaid_ = false;
     RefreshClock clock_;  // the pace while there is nothing to present with
 };

@@ -87,7 +87,8 @@ void PumpSdlEvents() {
         case SDL_KEYDOWN: {
             SdlKey key = fromX11 ? KeyOf(x11Key) : KeyOf(event.key.keysym);
             SeenGoingDown(key.virtualKey);
-            DeliverKey(KeyWindowOf(event.key.windowID), key.virtualKey, key.scan, true, event.key.repeat != 0);
+            DeliverKey(KeyWindowOf(event.key.windowID), key.virtualKey, key.scan, true,
+                       event.key.repeat != 0);
             break;
         }
         case SDL_KEYUP: {

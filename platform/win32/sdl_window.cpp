@@ -79,7 +79,8 @@ SdlState& TheSdlState() {
     return *state;
 }
 
-SdlWindow::SdlWindow(SDL_Window* window, int scale) : window_(window), id_(SDL_GetWindowID(window)), scale_(scale) {
+SdlWindow::SdlWindow(SDL_Window* window, int scale)
+    : window_(window), id_(SDL_GetWindowID(window)), scale_(scale) {
     TheSdlState().nativeById[id_] = this;
     if (IsWaylandWindow(window_)) {
         // The compositor scales a Wayland window itself; the presenter draws at its scale.
