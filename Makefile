@@ -17,13 +17,14 @@
 #   make test-noavx2     build/'s pictures as a processor without AVX2 draws them (qemu)
 #   make web             the program as a web page, build-web/ (Debian's emscripten)
 #   make test-web        it under Node and in headless Chromium, against stakko-snapshot
+#   make bench-web       its frame time under Node against the native one
 
 BUILD_DIR := build
 RUN_DIR := run
 JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 
 .PHONY: all build run test clean deps test-sanitize bench fuzz package windows test-windows windows-package \
-        arm64 test-arm64 package-arm64 test-clang test-noavx2 snapshot web test-web
+        arm64 test-arm64 package-arm64 test-clang test-noavx2 snapshot web test-web bench-web
 
 all: build
 
@@ -154,6 +155,13 @@ web:
 # Chromium over WebDriver (tests/web/test_web.py).
 test-web: web snapshot
 	/usr/bin/python3 tests/web/test_web.py $(WEB_DIR) $(BUILD_DIR)
+
+# The page's frame against the native one, by one measure (tools/bench/frame_time.sh).
+bench-web: web snapshot
+	scratch=$$(mktemp -d) && cp assets/bluewindow.bmp $$scratch && cd $$scratch && \
+	  $(CURDIR)/tools/bench/frame_time.sh native $(CURDIR)/$(BUILD_DIR)/stakko-snapshot && \
+	  $(CURDIR)/tools/bench/frame_time.sh wasm node $(CURDIR)/$(WEB_DIR)/stakko-snapshot.js; \
+	  status=$$?; rm -rf $$scratch; exit $$status
 
 clean:
 	rm -rf $(BUILD_DIR) $(RUN_DIR) $(SANITIZE_DIR) build-fuzz $(WINDOWS_DIR) $(ARM64_DIR) $(CLANG_DIR) $(WEB_DIR)
