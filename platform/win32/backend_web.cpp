@@ -138,19 +138,15 @@ std::unique_ptr<NativeWindow> CreateCanvasWindow(HWND window, const char* title,
     return std::make_unique<CanvasWindow>(window);
 }
 
-// The page's keys go to the first window (the page has one), as the desktop's do: the
-// virtual key from what the key produces under the user's layout, else from where it
-// is; the scan code from where it is. A key the table does not know is dropped.
+// The page's keys go to the first window (the page has one), as the desktop's do
+// (KeyOfPage). A key the table does not know is dropped.
 void PumpPageEvents() {
     char code[32], key[32];
     bool down = false, repeat = false;
     while (NextKey(code, key, sizeof code, &down, &repeat)) {
-        UINT virtualKey = VirtualKeyOfPageKey(key);
-        if (virtualKey == 0) virtualKey = VirtualKeyOfPageCode(code);
+        const PageKey page = KeyOfPage(code, key);
         const HWND window = FirstWindowOf(WebBackend());
-        if (virtualKey != 0 && window != nullptr) {
-            DeliverKey(window, virtualKey, KeyInfoOfPageCode(code), down, repeat);
-        }
+        if (page.virtualKey != 0 && window != nullptr) DeliverKey(window, page.virtualKey, page.scan, down, repeat);
     }
 }
 

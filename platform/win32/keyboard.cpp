@@ -5,7 +5,7 @@
 #include <SDL_scancode.h>
 #include <X11/keysym.h>
 
-#include <cstring>
+#include <string>
 
 namespace win32 {
 
@@ -163,25 +163,24 @@ UINT VirtualKeyOfKeysym(unsigned long keysym) {
     return VirtualKeyOf(FindBy(&KeyRow::keysym, keysym));
 }
 
-KeyInfo KeyInfoOfPageCode(const char* code) {
-    return InfoOf(FindWhere([&](const KeyRow& r) { return std::strcmp(r.pageCode, code) == 0; }));
-}
-
-UINT VirtualKeyOfPageCode(const char* code) {
-    return VirtualKeyOf(FindWhere([&](const KeyRow& r) { return std::strcmp(r.pageCode, code) == 0; }));
-}
-
-UINT VirtualKeyOfPageKey(const char* key) {
-    const KeyRow* row = nullptr;
+PageKey KeyOfPage(const char* code, const char* key) {
+    auto named = [](const std::string& name) {
+        return FindWhere([&](const KeyRow& r) { return name == r.pageCode; });
+    };
+    const KeyRow* where = named(code);
+    const KeyRow* produced = nullptr;
     if (key[0] != '\0' && key[1] == '\0') {
+        // One character: a letter names the key; a digit or punctuation leaves it to where
+        // it sits, as the platform keeps VK_1 on the French "&" key.
         const char c = key[0] >= 'a' && key[0] <= 'z' ? char(key[0] - 'a' + 'A') : key[0];
-        row = FindWhere([&](const KeyRow& r) {
-            return (c >= 'A' && c <= 'Z') ? r.virtualKey == UINT(c) : r.plain == c || r.shifted == c;
-        });
+        if (c >= 'A' && c <= 'Z') produced = FindBy(&KeyRow::virtualKey, UINT(c));
     } else {
-        row = FindWhere([&](const KeyRow& r) { return std::strcmp(r.pageCode, key) == 0; });
+        // A named key is the key of that name; a modifier's ("Control") is its left one's.
+        // (A character beyond ASCII, as the German "ß", is neither, and goes by position.)
+        produced = named(key);
+        if (produced == nullptr) produced = named(std::string(key) + "Left");
     }
-    return row == nullptr ? 0 : row->virtualKey;
+    return PageKey{VirtualKeyOf(produced != nullptr ? produced : where), InfoOf(where)};
 }
 
 KeyInfo KeyInfoOf(UINT virtualKey) { return InfoOf(FindBy(&KeyRow::virtualKey, virtualKey)); }

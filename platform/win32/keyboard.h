@@ -32,15 +32,16 @@ UINT VirtualKeyOfScancode(int sdlScancode);
 // 0 for a keysym the table does not know.
 UINT VirtualKeyOfKeysym(unsigned long keysym);
 
-// A page's keys. The scan code and the virtual key of a physical key, by the page's name
-// of it (KeyboardEvent.code: "KeyA", "Escape"), as a US layout places it; and the virtual
-// key of what a key produces under the user's layout (KeyboardEvent.key): a character
-// as the US key that types it, a named key ("Escape", "ArrowLeft") by its name. {0,
-// false} and 0 for what the table does not know ("Shift" among them: the page's
-// modifiers go by their physical key).
-KeyInfo KeyInfoOfPageCode(const char* code);
-UINT VirtualKeyOfPageCode(const char* code);
-UINT VirtualKeyOfPageKey(const char* key);
+// A page's key event as the platform's, by the same rule as the desktop's: the virtual
+// key from what the key produces under the user's layout (KeyboardEvent.key) when that
+// is a letter or names an action ("Escape", "ArrowLeft", "Control"), else from where the
+// key sits (KeyboardEvent.code: "Digit1", "Minus"); the scan code from where it sits.
+// A virtual key of 0 for a key the table does not know.
+struct PageKey {
+    UINT virtualKey;
+    KeyInfo scan;
+};
+PageKey KeyOfPage(const char* code, const char* key);
 
 // The character a key press types with the given Shift state, or 0 for none.
 char CharacterOf(UINT virtualKey, bool shift);
