@@ -15,7 +15,7 @@
 #include "win32/keyboard.h"
 #include "win32/native_window.h"
 #include "win32/present.h"
-#include "win32/presenter.h"
+#include "win32/present_offscreen.h"
 
 namespace win32 {
 
@@ -77,33 +77,27 @@ EM_ASYNC_JS(void, WaitForBrowserFrame, (), {
     await new Promise((resolve) => requestAnimationFrame(() => resolve()));
 });
 
-// Frames go to the canvas as ImageData, whose bytes are R, G, B, A in memory: the
-// stretch writes 0x00RRGGBB words, which EndFrame turns into those in place.
-class CanvasPresenter : public Presenter {
+// The canvas keeps the frame as memory does, and shows it as ImageData, whose bytes are
+// R, G, B, A: the 0x00RRGGBB words are turned into those on the way.
+class CanvasPresenter : public MemoryPresenter {
+public:
+    CanvasPresenter() : MemoryPresenter([] { WaitForBrowserFrame(); }) {}
+
 protected:
-    void WaitForRefresh() override { WaitForBrowserFrame(); }
-
-    uint32_t* BeginFrame(int width, int height, int* pitchBytes, std::string*) override {
-        pixels_.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-        width_ = width;
-        height_ = height;
-        *pitchBytes = width * static_cast<int>(sizeof(uint32_t));
-        return pixels_.data();
-    }
-
     bool EndFrame(std::string*) override {
-        for (uint32_t& pixel : pixels_) {
+        const std::vector<uint32_t>& pixels = Pixels();
+        rgba_.resize(pixels.size());
+        for (size_t i = 0; i < pixels.size(); ++i) {
             // 0x00RRGGBB, little-endian B G R 0, becomes R G B 255.
-            pixel = 0xFF000000u | (pixel & 0x0000FF00u) | (pixel & 0xFFu) << 16 | (pixel >> 16 & 0xFFu);
+            const uint32_t pixel = pixels[i];
+            rgba_[i] = 0xFF000000u | (pixel & 0x0000FF00u) | (pixel & 0xFFu) << 16 | (pixel >> 16 & 0xFFu);
         }
-        PutPixels(reinterpret_cast<const uint8_t*>(pixels_.data()), width_, height_);
+        PutPixels(reinterpret_cast<const uint8_t*>(rgba_.data()), Width(), Height());
         return true;
     }
 
 private:
-    std::vector<uint32_t> pixels_;
-    int width_ = 0;
-    int height_ = 0;
+    std::vector<uint32_t> rgba_;
 };
 
 class CanvasWindow : public NativeWindow {
