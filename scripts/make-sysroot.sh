@@ -10,7 +10,8 @@
 # of its own beside the sysroot (its lists, its cache, an empty dpkg status), only
 # downloads, and every package is unpacked with dpkg -x; nothing is configured or run.
 #
-# A second run with the same package list and suite is a no-op: the sysroot is a cache.
+# A second run with the same package list and the same sources is a no-op: the sysroot
+# is a cache.
 set -euo pipefail
 
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
@@ -31,17 +32,22 @@ packages=(
   fontconfig-config fonts-dejavu-core fonts-dejavu-extra
 )
 
-# The machine's own Debian release, from Debian's own archive; STAKKO_DEBIAN_MIRROR
-# names another mirror of it.
-. /etc/os-release
-suite=${VERSION_CODENAME:?/etc/os-release names no Debian release}
-mirror=${STAKKO_DEBIAN_MIRROR:-http://deb.debian.org/debian}
-security_mirror=${STAKKO_DEBIAN_SECURITY_MIRROR:-http://deb.debian.org/debian-security}
+# The machine's own Debian release from the machine's own Debian mirrors (the archive and
+# its security updates, as apt knows them), with Debian's keyring.
 keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+sources=$(apt-get indextargets --format '$(TARGET_OF) $(LABEL) $(REPO_URI) $(RELEASE) $(COMPONENT)' |
+  awk -v arch="$arch" -v keyring="$keyring" '$1 == "deb" && ($2 == "Debian" || $2 == "Debian-Security") {
+      print "deb [arch=" arch " signed-by=" keyring "] " $3 " " $4 " " $5 }' | sort -u)
+if [ -z "$sources" ]; then
+  . /etc/os-release
+  suite=${VERSION_CODENAME:?/etc/os-release names no Debian release}
+  sources="deb [arch=$arch signed-by=$keyring] http://deb.debian.org/debian $suite main
+deb [arch=$arch signed-by=$keyring] http://deb.debian.org/debian-security $suite-security main"
+fi
 
 sysroot=$(realpath -m "$sysroot")
 stamp="$sysroot/.stakko-sysroot"
-wanted="$arch $suite $sysroot ${packages[*]}"
+wanted="$arch $sysroot ${packages[*]} $(echo $sources)"
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$wanted" ]; then
   exit 0
 fi
@@ -57,7 +63,7 @@ if [ ! -r "$keyring" ]; then
   exit 1
 fi
 
-echo "make-sysroot: $arch packages of Debian $suite into $sysroot"
+echo "make-sysroot: Debian's $arch packages into $sysroot"
 rm -rf "$sysroot"
 state="$sysroot.apt"
 # The packages of an earlier list would be unpacked with the new ones: none is kept.
@@ -65,21 +71,7 @@ rm -rf "$state/cache"
 mkdir -p "$state/lists/partial" "$state/cache/archives/partial" "$state/dpkg" "$state/etc/sources.list.d" \
          "$state/etc/preferences.d" "$state/etc/apt.conf.d"
 : >"$state/dpkg/status"
-cat >"$state/etc/sources.list.d/debian.sources" <<EOF
-Types: deb
-URIs: $mirror
-Suites: $suite $suite-updates
-Components: main
-Architectures: $arch
-Signed-By: $keyring
-
-Types: deb
-URIs: $security_mirror
-Suites: $suite-security
-Components: main
-Architectures: $arch
-Signed-By: $keyring
-EOF
+echo "$sources" >"$state/etc/sources.list"
 
 # Every path apt reads or writes is the private state's (its dpkg lock is the one in
 # state/dpkg, not the machine's), and the only architecture it knows is the target's.
@@ -91,7 +83,10 @@ apt=(apt-get -q
   -o Dir::State="$state" -o Dir::State::Lists="$state/lists"
   -o Dir::State::status="$state/dpkg/status" -o Dir::Cache="$state/cache"
   -o Acquire::Languages=none -o APT::Install-Recommends=false)
-: >"$state/etc/sources.list"
+# As root, apt downloads as _apt, who may not be let into the build tree.
+if [ "$(id -u)" -eq 0 ]; then
+  apt+=(-o APT::Sandbox::User=root)
+fi
 log="$state/apt.log"
 if ! { "${apt[@]}" update && "${apt[@]}" install -y -d "${packages[@]}"; } >"$log" 2>&1; then
   cat "$log" >&2
