@@ -143,7 +143,10 @@ void BlendOpaqueRows(const CoverageRows& area, uint32_t colour) {
     // group, else byte by byte.
     const bool wide = groupsEnd > left;
     const int shift = 8 * (last - (right - kPixels));
-    const Coverage fresh = last < groupsEnd ? ~Coverage(0) << (8 * (groupsEnd - last)) : ~Coverage(0);
+    // A whole group's worth of done pixels leaves nothing fresh; shifting by the width of
+    // Coverage itself would be undefined (and is no shift at all on x86).
+    const int done = groupsEnd - last;
+    const Coverage fresh = done <= 0 ? ~Coverage(0) : done >= kPixels ? Coverage(0) : ~Coverage(0) << (8 * done);
     for (int row = 0; row < area.rows; ++row) {
         uint32_t* pixels = reinterpret_cast<uint32_t*>(area.pixels + row * area.pitch);
         const uint8_t* mask = area.mask + row * area.maskPitch;

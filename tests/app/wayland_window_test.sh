@@ -152,7 +152,8 @@ case "$mode" in
       [ -n "$new_height" ] && [ "$new_width" -ge $((width + 245)) ] && [ "$new_width" -le $((width + 255)) ] &&
         [ "$new_height" -ge $((height + 55)) ] && [ "$new_height" -le $((height + 65)) ]
     }
-    poll 2 followed || fail "a second after 500 moves in $burst_ms ms the drawing area is \"$client\", not about $((width + 250))x$((height + 60))"
+    # A sanitized build runs several times slower; the budget is the same in its own terms.
+    poll $((2 * ${STAKKO_TEST_SLOWDOWN:-1})) followed || fail "a second after 500 moves in $burst_ms ms the drawing area is \"$client\", not about $((width + 250))x$((height + 60))"
     followed_ms=$(( (${EPOCHREALTIME/./} - ended_drag) / 1000 ))
     running || { wait_for_exit 1; fail "the drag ended the program (exit code $status)"; }
     check_stretched
