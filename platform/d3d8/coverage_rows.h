@@ -11,7 +11,8 @@
 // (coverage_blend.cpp) reduces exactly to t / 255 rounded to nearest, where
 // t = dst * (255 - coverage) + colour * coverage fits in 16 bits; that division is
 // (u + (u >> 8)) >> 8 with u = t + 128, for every t up to 255 * 255. So each channel is
-// mixed in a 16-bit lane, and the same pixels come out of every build.
+// mixed in a 16-bit lane in integers alone, and the same pixels come out of every build.
+// (Lanes are numbered as in memory on a little-endian processor, which every target is.)
 //
 // X is mixed as a fourth channel whose weight is 255 where the coverage is not zero and
 // 0 where it is: against the colour's X of 0, that writes X as 0 wherever anything is
@@ -89,7 +90,8 @@ BLEND_INLINE OpaqueColour MakeOpaqueColour(uint32_t colour) {
 // The coverage bytes of a group, one 32-bit lane a pixel.
 BLEND_INLINE Words Widen(Coverage coverage) {
     const CoverageBytes bytes = As<CoverageBytes>(CoverageRegister{coverage});
-    const CoverageWords words = As<CoverageWords>(__builtin_shufflevector(bytes, CoverageBytes{}, BLEND_BYTES_TO_WORDS));
+    const CoverageWords words =
+        As<CoverageWords>(__builtin_shufflevector(bytes, CoverageBytes{}, BLEND_BYTES_TO_WORDS));
     return As<Words>(__builtin_shufflevector(words, CoverageWords{}, BLEND_WORDS_TO_LANES));
 }
 
@@ -146,7 +148,9 @@ void BlendOpaqueRows(const CoverageRows& area, uint32_t colour) {
     // A whole group's worth of done pixels leaves nothing fresh; shifting by the width of
     // Coverage itself would be undefined (and is no shift at all on x86).
     const int done = groupsEnd - last;
-    const Coverage fresh = done <= 0 ? ~Coverage(0) : done >= kPixels ? Coverage(0) : ~Coverage(0) << (8 * done);
+    const Coverage fresh = done <= 0         ? ~Coverage(0)
+                           : done >= kPixels ? Coverage(0)
+                                             : ~Coverage(0) << (8 * done);
     for (int row = 0; row < area.rows; ++row) {
         uint32_t* pixels = reinterpret_cast<uint32_t*>(area.pixels + row * area.pitch);
         const uint8_t* mask = area.mask + row * area.maskPitch;
