@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "d3d8/counted.h"
+#include "d3d8/kept_vertices.h"
 #include "d3d8/coverage_target.h"
 #include "d3d8/pipeline.h"
 #include "d3d8/resources.h"
@@ -52,23 +53,6 @@ struct DeviceState {
     UINT baseVertexIndex = 0;
     DWORD fvf = 0;
     int vertexSize = 0;  // VertexSize(fvf)
-};
-
-// What a draw's vertex stage made of a range of a vertex buffer, kept by the device so
-// that the next draw of the same range under the same states takes it as it is (the
-// board's cells are drawn every frame from unchanged buffers under an unchanged camera
-// and light, each with its own material). Kept only when no vertex needs clipping, so
-// that the screen vertices are all a draw needs.
-struct ProcessedVertices {
-    uint64_t bufferSerial = 0;  // 0: a free entry
-    bool valid = false;
-    uint64_t generation = 0;  // the device's vertex states (Device::vertexGeneration_)
-    uint32_t version = 0;     // the buffer's count of writable locks
-    uint32_t first = 0;
-    uint32_t count = 0;
-    uint32_t stride = 0;
-    D3DMATERIAL8 material{};
-    std::vector<ScreenVertex> screen;
 };
 
 class Device final : public Counted<IDirect3DDevice8>, public CoverageTarget {
@@ -129,8 +113,6 @@ public:
     HWND window() const { return window_; }
     void Attach(DeviceLink* link);
     void Detach(DeviceLink* link);
-    // Drops what the device kept of a vertex buffer that is going away.
-    void ForgetProcessed(uint64_t bufferSerial, uint32_t slot);
 
 private:
     Device(Direct3D* direct3D, HWND window, const D3DPRESENT_PARAMETERS& parameters);
@@ -157,8 +139,6 @@ private:
     void PrepareLayout();
     void PrepareMaterial();
     void PreparePixelSetup();
-    // The device's entry for the buffer, found through the buffer's hint or made anew.
-    ProcessedVertices& KeptFor(VertexBuffer& buffer);
     // Validates the draw's buffers and states; processes vertices [first, first+count)
     // of the stream, or takes what the device kept of them. The vertex stage's set-up is
     // brought up to date only when vertices are processed. False when the draw cannot be
@@ -194,13 +174,9 @@ private:
     // Names the states the vertex stage depends on but the material: a new value at every
     // change.
     uint64_t vertexGeneration_ = 0;
-    // What the vertex stage made of each buffer, in the entries the buffers' hints name;
-    // entries of buffers that went away are reused. A buffer of another device drawn here
-    // leaves its entry until this device goes, and past kMaxProcessed entries they all
-    // start again.
-    static constexpr size_t kMaxProcessed = 4096;
-    std::vector<ProcessedVertices> processed_;
-    std::vector<uint32_t> freeProcessed_;
+    // The screen vertices of earlier draws that need no clipping, for the next draw of the
+    // same range under the same states.
+    KeptVertices kept_;
     std::vector<uint32_t> presentPixels_;  // 16-bit targets widened for Present
     DeviceLink* links_ = nullptr;
 };

@@ -1,6 +1,5 @@
 // draw.cpp: DrawPrimitive and DrawIndexedPrimitive: validate once, run the vertex stage
 // over the vertices the draw names, then assemble, cull, clip and rasterise triangles.
-#include <cstring>
 
 #include "d3d8/clip.h"
 #include "d3d8/device.h"
@@ -46,29 +45,6 @@ inline void TriangleCorners(D3DPRIMITIVETYPE type, UINT k, UINT corners[3]) {
 
 }  // namespace
 
-ProcessedVertices& Device::KeptFor(VertexBuffer& buffer) {
-    uint32_t& slot = buffer.processedSlot();
-    if (slot < processed_.size() && processed_[slot].bufferSerial == buffer.serial()) return processed_[slot];
-    if (!freeProcessed_.empty()) {
-        slot = freeProcessed_.back();
-        freeProcessed_.pop_back();
-    } else {
-        if (processed_.size() >= kMaxProcessed) processed_.clear();
-        slot = static_cast<uint32_t>(processed_.size());
-        processed_.emplace_back();
-    }
-    ProcessedVertices& entry = processed_[slot];
-    entry = ProcessedVertices();
-    entry.bufferSerial = buffer.serial();
-    return entry;
-}
-
-void Device::ForgetProcessed(uint64_t bufferSerial, uint32_t slot) {
-    if (slot >= processed_.size() || processed_[slot].bufferSerial != bufferSerial) return;
-    processed_[slot] = ProcessedVertices();
-    freeProcessed_.push_back(slot);
-}
-
 bool Device::PrepareDraw(UINT firstVertex, UINT vertexCount) {
     if (!inScene_ || state_.stream == nullptr || vertexCount == 0) return false;
     const int size = state_.vertexSize;
@@ -82,11 +58,10 @@ bool Device::PrepareDraw(UINT firstVertex, UINT vertexCount) {
     if (!pixelSetup_.drawable) return false;
 
     VertexBuffer& buffer = *state_.stream;
-    ProcessedVertices& kept = KeptFor(buffer);
-    if (kept.valid && kept.generation == vertexGeneration_ && kept.version == buffer.version() &&
-        kept.first == firstVertex && kept.count == vertexCount && kept.stride == stride &&
-        std::memcmp(&kept.material, &state_.material, sizeof(D3DMATERIAL8)) == 0) {
-        screen_ = kept.screen.data();
+    const KeptVertices::Key key{vertexGeneration_, buffer.version(), firstVertex, vertexCount, stride,
+                                state_.material};
+    if (const ScreenVertex* kept = kept_.Find(buffer.serial(), key)) {
+        screen_ = kept;
         anyClipped_ = false;
         // The frame's full-screen passes have most likely swept the kept vertices out of
         // the nearer caches since the last draw: ask for all their lines at once rather
@@ -126,18 +101,7 @@ bool Device::PrepareDraw(UINT firstVertex, UINT vertexCount) {
     }
     screen_ = screenVertices_.data();
     anyClipped_ = codes != 0;
-    if (!anyClipped_) {
-        kept.valid = true;
-        kept.generation = vertexGeneration_;
-        kept.version = buffer.version();
-        kept.first = firstVertex;
-        kept.count = vertexCount;
-        kept.stride = stride;
-        kept.material = state_.material;
-        kept.screen.assign(screenVertices_.begin(), screenVertices_.begin() + vertexCount);
-    } else {
-        kept.valid = false;
-    }
+    if (!anyClipped_) kept_.Keep(buffer.serial(), key, screen_);
     return true;
 }
 

@@ -54,9 +54,7 @@ VertexBuffer::VertexBuffer(Device* device, UINT length, DWORD usage, DWORD fvf, 
       fvf_(fvf),
       pool_(pool) {}
 
-VertexBuffer::~VertexBuffer() {
-    if (Device* owner = device()) owner->ForgetProcessed(serial_, processedSlot_);
-}
+VertexBuffer::~VertexBuffer() = default;
 
 VertexBuffer* VertexBuffer::Create(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool) {
     VertexBuffer* buffer = new (std::nothrow) VertexBuffer(device, length, usage, fvf, pool);

@@ -62,20 +62,15 @@ public:
     UINT length() const { return length_; }
     // Counts the locks that could write: what was processed from an older version is stale.
     uint32_t version() const { return version_; }
-    // Unique in the process, never reused by a later buffer at the same address: the key
-    // under which a device keeps what it processed of this buffer.
+    // Unique in the process, counted from 1 as buffers are made, never reused by a later
+    // buffer at the same address.
     uint64_t serial() const { return serial_; }
-    // Where the device that drew this buffer last keeps what it processed of it: only a
-    // hint, which the device checks against the serial, so that a stale one (another
-    // device's, or a device's that is gone) costs a new entry and never a wrong one.
-    uint32_t& processedSlot() { return processedSlot_; }
 
 private:
     VertexBuffer(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
     ~VertexBuffer() override;
     uint32_t version_ = 0;
     uint64_t serial_;
-    uint32_t processedSlot_ = UINT32_MAX;
     AlignedStorage bytes_;
     UINT length_;
     DWORD usage_;

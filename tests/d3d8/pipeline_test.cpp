@@ -706,9 +706,31 @@ TEST_F(Pipeline, KeptVerticesNeverServeANewDevice) {
     buffer->Release();
 }
 
-// A buffer drawn by two devices: each keeps its own entry for it, and the buffer's hint
-// of where its entry is, last set by the other device, must not make this one take the
-// entry of another buffer drawn the same way.
+// Draws the two triangles of a buffer of ColouredVertex on device, unlit, and returns
+// its picture with 'R' for red.
+std::string DrawRedQuad(IDirect3DDevice8* device, IDirect3DVertexBuffer8* buffer) {
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    device->BeginScene();
+    device->SetStreamSource(0, buffer, sizeof(ColouredVertex));
+    device->SetVertexShader(d3d8test::kColouredFvf);
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2), D3D_OK);
+    device->EndScene();
+    device->SetStreamSource(0, nullptr, 0);
+    d3d8::RenderTarget& target = dynamic_cast<d3d8::Device*>(device)->target();
+    target.ResolveAll();
+    std::string picture;
+    for (int y = 0; y < target.height; ++y) {
+        for (int x = 0; x < target.width; ++x) {
+            picture += reinterpret_cast<const uint32_t*>(target.ColourRow(y))[x] == 0xFF0000 ? 'R' : '.';
+        }
+        picture += '\n';
+    }
+    return picture;
+}
+
+// A buffer drawn by two devices: each keeps its own vertices for it, and neither takes
+// what it kept of another buffer drawn the same way.
 TEST_F(Pipeline, KeptVerticesAreTheBuffersOwnOnEachDevice) {
     ASSERT_NE(Make(4, 4), nullptr);
     HWND otherWindow = d3d8test::MakeWindow(4, 4);
@@ -726,38 +748,39 @@ TEST_F(Pipeline, KeptVerticesAreTheBuffersOwnOnEachDevice) {
         return FilledVertexBuffer(d3d8test::kColouredFvf, Quad(left, 0, left + 2, 4, 0.5f, 0xFFFF0000),
                                   device);
     };
-    auto draw = [&](IDirect3DDevice8* device, IDirect3DVertexBuffer8* buffer) {
-        device->SetRenderState(D3DRS_LIGHTING, FALSE);
-        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-        device->BeginScene();
-        device->SetStreamSource(0, buffer, sizeof(ColouredVertex));
-        device->SetVertexShader(d3d8test::kColouredFvf);
-        EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2), D3D_OK);
-        device->EndScene();
-        device->SetStreamSource(0, nullptr, 0);
-        d3d8::RenderTarget& target = dynamic_cast<d3d8::Device*>(device)->target();
-        target.ResolveAll();
-        std::string picture;
-        for (int y = 0; y < target.height; ++y) {
-            for (int x = 0; x < target.width; ++x) {
-                picture += reinterpret_cast<const uint32_t*>(target.ColourRow(y))[x] == 0xFF0000 ? 'R' : '.';
-            }
-            picture += '\n';
-        }
-        return picture;
-    };
     IDirect3DVertexBuffer8* left = makeBuffer(device_, 0);
     IDirect3DVertexBuffer8* right = makeBuffer(other, 2);
     ASSERT_TRUE(left && right);
-    EXPECT_EQ(draw(device_, left), Rows({"RR..", "RR..", "RR..", "RR.."}));
-    EXPECT_EQ(draw(other, right), Rows({"..RR", "..RR", "..RR", "..RR"}));
-    EXPECT_EQ(draw(other, left), Rows({"RR..", "RR..", "RR..", "RR.."}));
-    EXPECT_EQ(draw(device_, left), Rows({"RR..", "RR..", "RR..", "RR.."}));
-    EXPECT_EQ(draw(other, right), Rows({"..RR", "..RR", "..RR", "..RR"}));
+    EXPECT_EQ(DrawRedQuad(device_, left), Rows({"RR..", "RR..", "RR..", "RR.."}));
+    EXPECT_EQ(DrawRedQuad(other, right), Rows({"..RR", "..RR", "..RR", "..RR"}));
+    EXPECT_EQ(DrawRedQuad(other, left), Rows({"RR..", "RR..", "RR..", "RR.."}));
+    EXPECT_EQ(DrawRedQuad(device_, left), Rows({"RR..", "RR..", "RR..", "RR.."}));
+    EXPECT_EQ(DrawRedQuad(other, right), Rows({"..RR", "..RR", "..RR", "..RR"}));
     left->Release();
     right->Release();
     other->Release();
     DestroyWindow(otherWindow);
+}
+
+// However many buffers come and go, one that stays keeps what is its own: a long run of
+// buffers made one after another, each drawn between two draws of the first, the same
+// range under the same states, with none of them taking the other's vertices.
+TEST_F(Pipeline, KeptVerticesOfManyBuffersNeverMix) {
+    ASSERT_NE(Make(4, 4), nullptr);
+    IDirect3DVertexBuffer8* left =
+        FilledVertexBuffer(d3d8test::kColouredFvf, Quad(0, 0, 2, 4, 0.5f, 0xFFFF0000), device_);
+    ASSERT_NE(left, nullptr);
+    ASSERT_EQ(DrawRedQuad(device_, left), Rows({"RR..", "RR..", "RR..", "RR.."}));
+    for (int n = 0; n < 5000; ++n) {
+        SCOPED_TRACE("buffer " + std::to_string(n));
+        IDirect3DVertexBuffer8* right =
+            FilledVertexBuffer(d3d8test::kColouredFvf, Quad(2, 0, 4, 4, 0.5f, 0xFFFF0000), device_);
+        ASSERT_NE(right, nullptr);
+        ASSERT_EQ(DrawRedQuad(device_, right), Rows({"..RR", "..RR", "..RR", "..RR"}));
+        ASSERT_EQ(DrawRedQuad(device_, left), Rows({"RR..", "RR..", "RR..", "RR.."}));
+        right->Release();
+    }
+    left->Release();
 }
 
 TEST_F(Pipeline, PresentShowsTheBackBufferAndStretchesToTheWindow) {
