@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "d3d8/counted.h"
-#include "d3d8/kept_vertices.h"
 #include "d3d8/coverage_target.h"
+#include "d3d8/kept_vertices.h"
 #include "d3d8/pipeline.h"
 #include "d3d8/resources.h"
 #include "d3d8/surface.h"
@@ -144,6 +144,8 @@ private:
     // brought up to date only when vertices are processed. False when the draw cannot be
     // made.
     bool PrepareDraw(UINT firstVertex, UINT vertexCount);
+    // Area2 of the screen triangle (a, b, c) when the cull mode keeps it, else 0.
+    int64_t KeptArea(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) const;
     // Draws one triangle of processed vertices (indices relative to the processed range).
     void DrawProcessedTriangle(uint32_t i0, uint32_t i1, uint32_t i2);
     // Draws triangles i (kept, with Area2 area) and j as one outline when

@@ -45,6 +45,11 @@ inline void TriangleCorners(D3DPRIMITIVETYPE type, UINT k, UINT corners[3]) {
 
 }  // namespace
 
+inline int64_t Device::KeptArea(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) const {
+    const int64_t area2 = Area2(a, b, c);
+    return KeepsWinding(state_.renderStates[D3DRS_CULLMODE], area2) ? area2 : 0;
+}
+
 bool Device::PrepareDraw(UINT firstVertex, UINT vertexCount) {
     if (!inScene_ || state_.stream == nullptr || vertexCount == 0) return false;
     const int size = state_.vertexSize;
@@ -120,10 +125,7 @@ void Device::DrawProcessedTriangle(uint32_t i0, uint32_t i1, uint32_t i2) {
     const ScreenVertex& sa = screen_[i0];
     const ScreenVertex& sb = screen_[i1];
     const ScreenVertex& sc = screen_[i2];
-    const int64_t area2 = Area2(sa, sb, sc);
-    if (!KeepsWinding(state_.renderStates[D3DRS_CULLMODE], area2)) return;
-    if (!BoxHoldsPixelCentre(pixelSetup_.scissor, sa, sb, sc)) return;
-    DrawTriangleOfArea(pixelSetup_, sa, sb, sc, area2);
+    if (const int64_t area2 = KeptArea(sa, sb, sc)) DrawTriangleOfArea(pixelSetup_, sa, sb, sc, area2);
 }
 
 bool Device::DrawPair(uint32_t i0, uint32_t i1, uint32_t i2, int64_t area, uint32_t j0, uint32_t j1,
@@ -209,7 +211,6 @@ void Device::DrawIndexedTriangles(D3DPRIMITIVETYPE type, const Index* indices, U
         // The common case in one tight loop: the sums cannot wrap, so one unsigned
         // comparison per index checks the range.
         const bool pairs = !anyClipped_ && !pixelSetup_.textureUsed && g_loopSwitches.mergeQuads;
-        const DWORD cullMode = state_.renderStates[D3DRS_CULLMODE];
         for (UINT k = 0; k < count; ++k) {
             const uint32_t i0 = indices[3 * k] + offset;
             const uint32_t i1 = indices[3 * k + 1] + offset;
@@ -224,8 +225,8 @@ void Device::DrawIndexedTriangles(D3DPRIMITIVETYPE type, const Index* indices, U
             const ScreenVertex& a = screen_[i0];
             const ScreenVertex& b = screen_[i1];
             const ScreenVertex& c = screen_[i2];
-            const int64_t area2 = Area2(a, b, c);
-            if (!KeepsWinding(cullMode, area2)) continue;
+            const int64_t area2 = KeptArea(a, b, c);
+            if (area2 == 0) continue;
             if (k + 1 < count) {
                 const uint32_t j0 = indices[3 * k + 3] + offset;
                 const uint32_t j1 = indices[3 * k + 4] + offset;
@@ -236,8 +237,7 @@ void Device::DrawIndexedTriangles(D3DPRIMITIVETYPE type, const Index* indices, U
                     continue;
                 }
             }
-            if (BoxHoldsPixelCentre(pixelSetup_.scissor, a, b, c))
-                DrawTriangleOfArea(pixelSetup_, a, b, c, area2);
+            DrawTriangleOfArea(pixelSetup_, a, b, c, area2);
         }
         return;
     }

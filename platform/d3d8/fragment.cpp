@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "d3d8/hooks.h"
-#include "d3d8/raster.h"
+#include "d3d8/row_walk.h"
 #include "d3d8/surface.h"
 #include "d3d8/vector_loops.h"
 
@@ -206,7 +206,7 @@ void GeneralSpan(const PixelSetup& p, const TriangleSetup& t, int y, int xBegin,
 }
 
 TriangleFunction ChooseTriangleRoutine(const PixelSetup& p, TriangleSetup& t) {
-    constexpr TriangleFunction general = WalkWithSpan<GeneralSpan>;
+    constexpr TriangleFunction general = rows::WalkWithSpan<GeneralSpan>;
     if (p.blend || g_loopSwitches.forceGeneralSpans) return general;
     // The target has no alpha, so without blending only colour matters.
     if (!p.textureUsed && t.flatColour) {

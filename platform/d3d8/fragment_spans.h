@@ -29,7 +29,9 @@
 
 // No include guard: included once by each build, each time for its own instruction set.
 // What it needs, the build includes first.
+#include "d3d8/depth_clamp.h"
 #include "d3d8/lanes.h"
+#include "d3d8/row_walk.h"
 
 namespace d3d8 {
 namespace STAKKO_ISA {
@@ -61,13 +63,6 @@ SPAN_INLINE Iv FloorToInts(Fv value) {
     return truncated + (value < __builtin_convertvector(truncated, Fv));
 }
 
-// The stored form of depths in 0..1 (RenderTarget::StoredDepth of an unquantised buffer).
-SPAN_INLINE Fv StoredDepths(Fv z) {
-    const Fv zero = {};
-    const Fv one = SplatF(1.0f);
-    return z < zero ? zero : (one < z ? one : z);
-}
-SPAN_INLINE float StoredDepth1(float z) { return z < 0.0f ? 0.0f : (1.0f < z ? 1.0f : z); }
 
 SPAN_INLINE Uv LoadPixels(const uint32_t* at) { return *reinterpret_cast<const Uv*>(at); }
 SPAN_INLINE void StorePixels(uint32_t* at, Uv value) { *reinterpret_cast<Uv*>(at) = value; }
@@ -110,8 +105,8 @@ struct SpanTarget {
 using FastSpanFunction = void (*)(const PixelSetup& pixel, const TriangleSetup& triangle,
                                   const SpanTarget& target, int y, int xBegin, int xEnd);
 
-// WalkWithSpan of raster.h written out here, so that the walk and the span inlined into it
-// are built for this instruction set.
+// WalkWithSpan of row_walk.h for the span loops here, so that the walk and the span
+// inlined into it are built for this instruction set.
 template <FastSpanFunction Span>
 void Walk(const PixelSetup& pixelIn, const TriangleSetup& triangleIn, TriangleEdges& edgesIn) {
     // Local copies: the pixel stores cannot alias them, so what the span reads of them
@@ -121,17 +116,9 @@ void Walk(const PixelSetup& pixelIn, const TriangleSetup& triangleIn, TriangleEd
     const TriangleSetup triangle = triangleIn;
     const SpanTarget target(*pixel.target);
     TriangleEdges edges = edgesIn;
-    for (int row = edges.firstRow; row <= edges.lastRow; ++row) {
-        int64_t begin = std::max(edges.left[0].bound, edges.left[1].bound);
-        int64_t end = std::min(edges.right[0].bound, edges.right[1].bound) + 1;
-        begin = std::max<int64_t>(begin, edges.clipLeft);
-        end = std::min<int64_t>(end, edges.clipRight);
-        if (begin < end) Span(pixel, triangle, target, row, static_cast<int>(begin), static_cast<int>(end));
-        edges.left[0].Next();
-        edges.left[1].Next();
-        edges.right[0].Next();
-        edges.right[1].Next();
-    }
+    rows::Walk(edges, [&](int row, int begin, int end) SPAN_LAMBDA {
+        Span(pixel, triangle, target, row, begin, end);
+    });
 }
 
 // Runs loop(from, to, fresh) over [xBegin, xEnd), split where the span meets the row's
@@ -194,7 +181,7 @@ SPAN_INLINE void DepthLoop(const TriangleSetup& t, const SpanTarget& target, int
     } else {
         if (fresh && t.z.dx == 0.0f) {
             // Constant depth against the cleared depth: one test decides the whole span.
-            const float z = StoredDepth1(ValueAt(t.z, zBase, 0.0f));
+            const float z = depth::Clamp(ValueAt(t.z, zBase, 0.0f));
             const bool pass = z <= target.pendingDepth;
             const Fv newDepth = pass && Write ? SplatF(z) : clearedDepth;
             if (pass) {
@@ -212,7 +199,7 @@ SPAN_INLINE void DepthLoop(const TriangleSetup& t, const SpanTarget& target, int
             // Pending pixels take the cleared values unless the new ones pass.
             ForGroups(from, to, [&](int x, bool whole) SPAN_LAMBDA {
                 const Fv fromX0 = FromX0(x, x0);
-                const Fv z = StoredDepths(ValueAtLanes(t.z, zBase, fromX0));
+                const Fv z = depth::Clamp(ValueAtLanes(t.z, zBase, fromX0));
                 const Iv pass = z <= clearedDepth;
                 const Uv drawn = Select(pass, colour(x, fromX0), clearedColour);
                 const Fv newDepth = Write ? Select(pass, z, clearedDepth) : clearedDepth;
@@ -222,7 +209,7 @@ SPAN_INLINE void DepthLoop(const TriangleSetup& t, const SpanTarget& target, int
         }
         if (t.z.dx == 0.0f) {
             // Depth constant along the row (a face level with it): test one value.
-            const Fv z = SplatF(StoredDepth1(ValueAt(t.z, zBase, 0.0f)));
+            const Fv z = SplatF(depth::Clamp(ValueAt(t.z, zBase, 0.0f)));
             ForGroups(from, to, [&](int x, bool whole) SPAN_LAMBDA {
                 const Fv oldDepth = LoadDepths(depths + x);
                 Iv pass = z <= oldDepth;
@@ -234,7 +221,7 @@ SPAN_INLINE void DepthLoop(const TriangleSetup& t, const SpanTarget& target, int
         }
         ForGroups(from, to, [&](int x, bool whole) SPAN_LAMBDA {
             const Fv fromX0 = FromX0(x, x0);
-            const Fv z = StoredDepths(ValueAtLanes(t.z, zBase, fromX0));
+            const Fv z = depth::Clamp(ValueAtLanes(t.z, zBase, fromX0));
             const Fv oldDepth = LoadDepths(depths + x);
             Iv pass = z <= oldDepth;
             if (!whole) pass &= SpanMask(x, from, to);
@@ -256,7 +243,7 @@ SPAN_INLINE void FlatSpan(const PixelSetup&, const TriangleSetup& t, const SpanT
             if constexpr (!Test) {
                 pixels[x] = t.flatPixel;
             } else {
-                const float z = StoredDepth1(ValueAt(t.z, zBase, static_cast<float>(x) - t.x0));
+                const float z = depth::Clamp(ValueAt(t.z, zBase, static_cast<float>(x) - t.x0));
                 if (!(z <= depths[x])) continue;
                 pixels[x] = t.flatPixel;
                 if constexpr (Write) depths[x] = z;

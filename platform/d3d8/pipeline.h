@@ -201,8 +201,8 @@ struct TriangleSetup {
     // Colour channels r, g, b, a (specular r, g, b) on 0..255, when not flatColour.
     Plane diffuse[4];
     Plane specular[3];
-    // True when the colours are the same at the three vertices (or flat shading takes the
-    // first vertex's): one colour for the triangle, and the planes above are not set.
+    // True when the colours are the same at the three vertices: one colour for the
+    // triangle, and the planes above are not set. (Flat shading is refused as a whole.)
     bool flatColour;
     uint32_t diffuseArgb;   // the constant diffuse colour when flatColour
     uint32_t specularArgb;  // the constant specular colour when flatColour
@@ -211,7 +211,8 @@ struct TriangleSetup {
     uint32_t flatPixel;
     // The columns of pixel centres the triangle can cover, [columnBegin, columnEnd).
     int columnBegin, columnEnd;
-    // Per-triangle data a routine prepared in ChooseTriangleRoutine (fragment_avx2.cpp).
+    // Per-triangle data the routine ChooseTriangleRoutine chose prepared for itself (the
+    // level plan of fragment_spans.h).
     const void* prepared;
 };
 

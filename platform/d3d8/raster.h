@@ -146,27 +146,4 @@ inline bool SetupEdges(const int32_t* x, const int32_t* y, int n, const PixelRec
     return true;
 }
 
-// Calls span(row, xBegin, xEnd) for every row with covered pixels [xBegin, xEnd), top to
-// bottom. (fragment_avx2.cpp has a copy of this loop for its AVX2 spans.)
-template <class Span>
-inline void WalkEdges(TriangleEdges& edges, Span&& span) {
-    for (int row = edges.firstRow; row <= edges.lastRow; ++row) {
-        int64_t begin = std::max(edges.left[0].bound, edges.left[1].bound);
-        int64_t end = std::min(edges.right[0].bound, edges.right[1].bound) + 1;
-        begin = std::max<int64_t>(begin, edges.clipLeft);
-        end = std::min<int64_t>(end, edges.clipRight);
-        if (begin < end) span(row, static_cast<int>(begin), static_cast<int>(end));
-        edges.left[0].Next();
-        edges.left[1].Next();
-        edges.right[0].Next();
-        edges.right[1].Next();
-    }
-}
-
-// The walk with span inlined into it.
-template <SpanFunction Span>
-void WalkWithSpan(const PixelSetup& pixel, const TriangleSetup& triangle, TriangleEdges& edges) {
-    WalkEdges(edges, [&](int y, int xBegin, int xEnd) { Span(pixel, triangle, y, xBegin, xEnd); });
-}
-
 }  // namespace d3d8

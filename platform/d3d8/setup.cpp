@@ -97,22 +97,22 @@ void SetupAttributes(const PixelSetup& pixel, const ScreenVertex& a, const Scree
         t->diffuseArgb = t->specularArgb = 0;
     }
     t->flatPixel = 0;
-    const int32_t minX = std::min({a.x, b.x, c.x});
-    const int32_t maxX = std::max({a.x, b.x, c.x});
-    t->columnBegin = std::max(pixel.scissor.left, (minX + kSubPixelScale - 1) >> kSubPixelBits);
-    t->columnEnd = std::min(pixel.scissor.right, (maxX >> kSubPixelBits) + 1);
+    const Centres columns =
+        CentresBetween(std::min({a.x, b.x, c.x}), std::max({a.x, b.x, c.x}), pixel.scissor.left, pixel.scissor.right);
+    t->columnBegin = columns.begin;
+    t->columnEnd = columns.end;
     t->prepared = nullptr;
 }
 
 void DrawTriangle(const PixelSetup& pixel, const ScreenVertex& a, const ScreenVertex& b,
                   const ScreenVertex& c) {
     const int64_t area2 = Area2(a, b, c);
-    if (area2 == 0 || !BoxHoldsPixelCentre(pixel.scissor, a, b, c)) return;
-    DrawTriangleOfArea(pixel, a, b, c, area2);
+    if (area2 != 0) DrawTriangleOfArea(pixel, a, b, c, area2);
 }
 
 void DrawTriangleOfArea(const PixelSetup& pixel, const ScreenVertex& a, const ScreenVertex& b,
                         const ScreenVertex& c, int64_t area2) {
+    if (!BoxHoldsPixelCentre(pixel.scissor, a, b, c)) return;
     const ScreenVertex* v1 = &b;
     const ScreenVertex* v2 = &c;
     if (area2 < 0) std::swap(v1, v2);  // the walk wants clockwise
@@ -162,10 +162,10 @@ bool DrawFlatQuad(const PixelSetup& pixel, const ScreenVertex& a, const ScreenVe
     } else {
         SetupAttributes(pixel, a, c, b, &triangle);
     }
-    const int32_t minX = std::min({xs[0], xs[1], xs[2], xs[3]});
-    const int32_t maxX = std::max({xs[0], xs[1], xs[2], xs[3]});
-    triangle.columnBegin = std::max(pixel.scissor.left, (minX + kSubPixelScale - 1) >> kSubPixelBits);
-    triangle.columnEnd = std::min(pixel.scissor.right, (maxX >> kSubPixelBits) + 1);
+    const Centres columns = CentresBetween(std::min({xs[0], xs[1], xs[2], xs[3]}), std::max({xs[0], xs[1], xs[2], xs[3]}),
+                                           pixel.scissor.left, pixel.scissor.right);
+    triangle.columnBegin = columns.begin;
+    triangle.columnEnd = columns.end;
     ChooseTriangleRoutine(pixel, triangle)(pixel, triangle, edges);
     return true;
 }

@@ -33,25 +33,30 @@ inline bool KeepsWinding(DWORD cullMode, int64_t area2) {
     return true;
 }
 
+// The pixel centres (columns, or rows) from lowest to highest, fixed-point positions,
+// inside [clipBegin, clipEnd): [begin, end), none when begin >= end.
+struct Centres {
+    int begin, end;
+};
+inline Centres CentresBetween(int32_t lowest, int32_t highest, int clipBegin, int clipEnd) {
+    return {std::max(clipBegin, (lowest + kSubPixelScale - 1) >> kSubPixelBits),
+            std::min(clipEnd, (highest >> kSubPixelBits) + 1)};
+}
+
 // Whether the bounding box of (a, b, c) holds a pixel centre inside clip. Without one, as
 // for most slivers of edge-on faces, there is nothing to walk.
 inline bool BoxHoldsPixelCentre(const PixelRect& clip, const ScreenVertex& a, const ScreenVertex& b,
                                 const ScreenVertex& c) {
-    const int firstColumn =
-        std::max(clip.left, (std::min({a.x, b.x, c.x}) + kSubPixelScale - 1) >> kSubPixelBits);
-    const int lastColumn = std::min(clip.right - 1, std::max({a.x, b.x, c.x}) >> kSubPixelBits);
-    const int firstRow =
-        std::max(clip.top, (std::min({a.y, b.y, c.y}) + kSubPixelScale - 1) >> kSubPixelBits);
-    const int lastRow = std::min(clip.bottom - 1, std::max({a.y, b.y, c.y}) >> kSubPixelBits);
-    return (firstColumn <= lastColumn) & (firstRow <= lastRow);
+    const Centres columns = CentresBetween(std::min({a.x, b.x, c.x}), std::max({a.x, b.x, c.x}), clip.left, clip.right);
+    const Centres rows = CentresBetween(std::min({a.y, b.y, c.y}), std::max({a.y, b.y, c.y}), clip.top, clip.bottom);
+    return (columns.begin < columns.end) & (rows.begin < rows.end);
 }
 
 // Rasterises the triangle (a, b, c) in either winding (culling is the caller's).
 void DrawTriangle(const PixelSetup& pixel, const ScreenVertex& a, const ScreenVertex& b,
                   const ScreenVertex& c);
 
-// The same for a triangle already known to have area2 = Area2(a, b, c), not 0, and a box
-// that BoxHoldsPixelCentre inside the scissor.
+// The same for a triangle already known to have area2 = Area2(a, b, c), not 0.
 void DrawTriangleOfArea(const PixelSetup& pixel, const ScreenVertex& a, const ScreenVertex& b,
                         const ScreenVertex& c, int64_t area2);
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "d3d8/depth_clamp.h"
+
 namespace d3d8 {
 
 int ColourFormatBytes(D3DFORMAT format) {
@@ -67,7 +69,7 @@ int DepthFormatBits(D3DFORMAT format) {
 }
 
 float RenderTarget::StoredDepth(float z) const {
-    z = std::clamp(z, 0.0f, 1.0f);
+    z = depth::Clamp(z);
     return depthQuantised ? std::nearbyint(z * depthScale) : z;
 }
 

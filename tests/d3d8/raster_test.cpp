@@ -12,6 +12,7 @@
 
 #include "d3d8/device_fixture.h"
 #include "d3d8/raster.h"
+#include "d3d8/row_walk.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ void AddWalkedCoverage(const int32_t x[3], const int32_t y[3], const d3d8::Pixel
     d3d8::TriangleEdges edges;
     if (!d3d8::SetupEdges(x, y, 3, box, &edges)) return;
     const int w = box.right - box.left;
-    d3d8::WalkEdges(edges, [&](int row, int begin, int end) {
+    d3d8::rows::Walk(edges, [&](int row, int begin, int end) {
         for (int px = begin; px < end; ++px)
             ++(*mask)[static_cast<size_t>(row - box.top) * w + (px - box.left)];
     });
