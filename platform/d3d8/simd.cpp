@@ -20,27 +20,30 @@ Isa ChosenIsa() {
 #endif
 }
 
+namespace {
+
 // The AVX2 build where it is chosen, else the baseline one.
+const VectorLoops& Chosen() {
 #if defined(STAKKO_AVX2)
-#define CHOSEN_BUILD(call) (ChosenIsa() == Isa::Avx2 ? avx2::call : baseline::call)
-#else
-#define CHOSEN_BUILD(call) (baseline::call)
+    if (ChosenIsa() == Isa::Avx2) return avx2::kVectorLoops;
 #endif
+    return baseline::kVectorLoops;
+}
+
+}  // namespace
 
 int ProcessLitRecords(const VertexSetup& setup, const uint8_t* vertices, int count, ClipVertex* out) {
-    return CHOSEN_BUILD(ProcessLitRecords(setup, vertices, count, out));
+    return Chosen().processLitRecords(setup, vertices, count, out);
 }
 
 int ToScreenVertices(const ViewportMap& map, const ClipVertex* in, int count, ScreenVertex* out) {
-    return CHOSEN_BUILD(ToScreenVertices(map, in, count, out));
+    return Chosen().toScreenVertices(map, in, count, out);
 }
 
-TriangleFunction ChooseFlatSpan(const PixelSetup& pixel) { return CHOSEN_BUILD(ChooseFlatSpan(pixel)); }
+TriangleFunction ChooseFlatSpan(const PixelSetup& pixel) { return Chosen().chooseFlatSpan(pixel); }
 
 TriangleFunction ChooseTextureSpan(const PixelSetup& pixel, TriangleSetup& triangle, bool modulate) {
-    return CHOSEN_BUILD(ChooseTextureSpan(pixel, triangle, modulate));
+    return Chosen().chooseTextureSpan(pixel, triangle, modulate);
 }
-
-#undef CHOSEN_BUILD
 
 }  // namespace d3d8

@@ -13,6 +13,4 @@
 
 #define STAKKO_ISA baseline
 #define STAKKO_LANES 4
-#include "d3d8/fragment_spans.h"
-#include "d3d8/setup_loops.h"
-#include "d3d8/vertex_loops.h"
+#include "d3d8/vector_build.h"

@@ -2,8 +2,8 @@
 // stage that has one, each giving exactly what the plain loop of its stage gives. Each is
 // written once in the compiler's generic vector types (lanes.h) and built once for each
 // instruction set: for the baseline, which every processor runs (vector_loops.cpp), and on
-// x86-64 for AVX2 as well (vector_loops_avx2.cpp). The functions without a namespace run
-// the build that simd.h chooses. Internal to platform/d3d8.
+// x86-64 for AVX2 as well (vector_loops_avx2.cpp). The functions here run the build that
+// simd.h chooses. Internal to platform/d3d8.
 #pragma once
 
 #include <cstdint>
@@ -31,18 +31,18 @@ TriangleFunction ChooseFlatSpan(const PixelSetup& pixel);
 // states only GeneralSpan draws.
 TriangleFunction ChooseTextureSpan(const PixelSetup& pixel, TriangleSetup& triangle, bool modulate);
 
-// Each build's own.
+// The same from each build, as vector_build.h puts them together.
+struct VectorLoops {
+    int (*processLitRecords)(const VertexSetup& setup, const uint8_t* vertices, int count, ClipVertex* out);
+    int (*toScreenVertices)(const ViewportMap& map, const ClipVertex* in, int count, ScreenVertex* out);
+    TriangleFunction (*chooseFlatSpan)(const PixelSetup& pixel);
+    TriangleFunction (*chooseTextureSpan)(const PixelSetup& pixel, TriangleSetup& triangle, bool modulate);
+};
 namespace baseline {
-int ProcessLitRecords(const VertexSetup& setup, const uint8_t* vertices, int count, ClipVertex* out);
-int ToScreenVertices(const ViewportMap& map, const ClipVertex* in, int count, ScreenVertex* out);
-TriangleFunction ChooseFlatSpan(const PixelSetup& pixel);
-TriangleFunction ChooseTextureSpan(const PixelSetup& pixel, TriangleSetup& triangle, bool modulate);
+extern const VectorLoops kVectorLoops;
 }  // namespace baseline
 namespace avx2 {
-int ProcessLitRecords(const VertexSetup& setup, const uint8_t* vertices, int count, ClipVertex* out);
-int ToScreenVertices(const ViewportMap& map, const ClipVertex* in, int count, ScreenVertex* out);
-TriangleFunction ChooseFlatSpan(const PixelSetup& pixel);
-TriangleFunction ChooseTextureSpan(const PixelSetup& pixel, TriangleSetup& triangle, bool modulate);
+extern const VectorLoops kVectorLoops;
 }  // namespace avx2
 
 }  // namespace d3d8

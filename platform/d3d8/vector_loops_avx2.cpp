@@ -15,8 +15,6 @@ STAKKO_AVX2_BEGIN
 
 #define STAKKO_ISA avx2
 #define STAKKO_LANES 8
-#include "d3d8/fragment_spans.h"
-#include "d3d8/setup_loops.h"
-#include "d3d8/vertex_loops.h"
+#include "d3d8/vector_build.h"
 
 STAKKO_AVX2_END
