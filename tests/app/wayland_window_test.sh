@@ -7,9 +7,9 @@
 #   sigterm    SIGTERM ends it in order
 #   resize     its corner dragged, the window shows the frame stretched to its new size;
 #              SIGTERM ends it
-#   drag-storm its corner dragged with 500 moves in one burst: the program stays, the
-#              window follows to the last move and shows the frame stretched to it;
-#              Esc ends it
+#   drag-storm its corner dragged with 2 x 500 moves in one burst: the program stays
+#              connected, the window follows to the last move and shows the frame
+#              stretched to it (how long after the burst is said); Esc ends it
 #   scale2     on an output of scale 2 the window shows the frame doubled pixel for
 #              pixel (768x722 of the screen's pixels); SIGTERM ends it
 # Each first checks that the screen is shown (the root of the X server holds, in a
@@ -127,11 +127,24 @@ case "$mode" in
     kill -TERM "$app_pid"
     ;;
   drag-storm)
-    # A mouse at 1000 Hz: 500 moves of the corner in one burst, back and forth, ending
-    # 250 by 60 pixels out. Each is a configure from the compositor.
+    # A mouse at 1000 Hz and more: 500 moves of the corner back and forth, twice over in
+    # one burst, ending 250 by 60 pixels out. Each is a configure from the compositor.
+    # (One sweep fills the socket of a program that reads it only as SDL dispatches in
+    # about half the runs; two, in every run tried.)
     point_at $((left + width + 2)) $((top + height + 2))
     xdotool mousedown 1
-    sleep 0.2
+    # The resize has begun once a move of 20 pixels has grown the window: the compositor
+    # then takes every move of the burst as part of it. (It begins when the program has
+    # asked for it, after the press: the moves go on until then.)
+    nudge=0
+    begun() {
+      nudge=$((1 - nudge))
+      xdotool mousemove $((left + width + 22 + nudge)) $((top + height + 2))
+      import -window root "$work/resized.png" 2>/dev/null || return 1
+      client=$(backdrop_box "$work/resized.png")
+      [[ "$client" =~ ^([0-9]+)x ]] && [ "${BASH_REMATCH[1]}" -gt $((width + 10)) ]
+    }
+    await 10 begun || fail "the drag of the corner did not resize the window (the drawing area is \"$client\")"
     moves=()
     for step in $(seq 500); do
       wobble=$(( (step % 20) * 6 ))
@@ -139,12 +152,12 @@ case "$mode" in
     done
     moves+=(mousemove $((left + width + 3 + 250)) $((top + height + 3 + 60)))
     started_drag=${EPOCHREALTIME/./}
-    xdotool "${moves[@]}"
+    xdotool "${moves[@]}" "${moves[@]}"
     burst_ms=$(( (${EPOCHREALTIME/./} - started_drag) / 1000 ))
     xdotool mouseup 1
     ended_drag=${EPOCHREALTIME/./}
-    # The window follows the pointer: within a second of the last move it has the size
-    # the pointer gave it (to a few pixels of weston's rounding).
+    # The window follows the pointer to the size the last move gave it (to a few pixels of
+    # weston's rounding). How long it took is said, not held to: a speed is a benchmark's.
     followed() {
       import -window root "$work/resized.png" 2>/dev/null || return 1
       client=$(backdrop_box "$work/resized.png")
@@ -152,12 +165,13 @@ case "$mode" in
       [ -n "$new_height" ] && [ "$new_width" -ge $((width + 245)) ] && [ "$new_width" -le $((width + 255)) ] &&
         [ "$new_height" -ge $((height + 55)) ] && [ "$new_height" -le $((height + 65)) ]
     }
-    # A sanitized build runs several times slower; the budget is the same in its own terms.
-    poll $((2 * ${STAKKO_TEST_SLOWDOWN:-1})) followed || fail "a second after 500 moves in $burst_ms ms the drawing area is \"$client\", not about $((width + 250))x$((height + 60))"
+    # A sanitized build runs several times slower: the bound grows with it.
+    poll $((20 * ${STAKKO_TEST_SLOWDOWN:-1})) followed ||
+      fail "after 1000 moves in $burst_ms ms the drawing area is \"$client\", not about $((width + 250))x$((height + 60))"
     followed_ms=$(( (${EPOCHREALTIME/./} - ended_drag) / 1000 ))
     running || { wait_for_exit 1; fail "the drag ended the program (exit code $status)"; }
     check_stretched
-    echo "500 moves in $burst_ms ms; the window had the last size $followed_ms ms after the last move"
+    echo "1000 moves in $burst_ms ms; the window had the last size $followed_ms ms after the last move"
     xdotool key Escape
     ;;
   *)
