@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #if defined(__wasm_simd128__)
@@ -102,6 +103,43 @@ inline __attribute__((always_inline)) void Transpose(Fv rows[kLanes]) {
     TransposeStep<1>(rows, lanes);
     TransposeStep<2>(rows, lanes);
     if constexpr (kLanes == 8) TransposeStep<4>(rows, lanes);
+}
+
+// kLanes records of Fields 32-bit fields each (Fields >= kLanes), one after the other
+// from records: loaded into one vector a field, or stored from one. Runs of kLanes fields
+// are transposed at a time; the last run overlaps the one before it rather than reach
+// past the record.
+template <int Fields>
+constexpr int RunStart(int run) {
+    return run * kLanes < Fields - kLanes ? run * kLanes : Fields - kLanes;
+}
+template <int Fields>
+inline __attribute__((always_inline)) void LoadFields(const void* records, Fv field[Fields]) {
+    const char* bytes = static_cast<const char*>(records);
+#pragma GCC unroll 8
+    for (int run = 0; run * kLanes < Fields; ++run) {
+        const int first = RunStart<Fields>(run);
+        Fv rows[kLanes];
+#pragma GCC unroll 8
+        for (int i = 0; i < kLanes; ++i) std::memcpy(&rows[i], bytes + 4 * (Fields * i + first), sizeof(Fv));
+        Transpose(rows);
+#pragma GCC unroll 8
+        for (int i = 0; i < kLanes; ++i) field[first + i] = rows[i];
+    }
+}
+template <int Fields>
+inline __attribute__((always_inline)) void StoreFields(const Fv field[Fields], void* records) {
+    char* bytes = static_cast<char*>(records);
+#pragma GCC unroll 8
+    for (int run = 0; run * kLanes < Fields; ++run) {
+        const int first = RunStart<Fields>(run);
+        Fv rows[kLanes];
+#pragma GCC unroll 8
+        for (int i = 0; i < kLanes; ++i) rows[i] = field[first + i];
+        Transpose(rows);
+#pragma GCC unroll 8
+        for (int i = 0; i < kLanes; ++i) std::memcpy(bytes + 4 * (Fields * i + first), &rows[i], sizeof(Fv));
+    }
 }
 
 }  // namespace
