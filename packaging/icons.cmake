@@ -55,3 +55,6 @@ add_custom_command(
   COMMENT "Compiling the window's icon into the program"
   VERBATIM)
 target_sources(stakko PRIVATE ${stakko_window_icon_source})
+# The icons' rules would otherwise run in both targets at once under a parallel build,
+# one writing screen.png while the other reads it: the program waits for the icons.
+add_dependencies(stakko stakko_icons)
