@@ -78,7 +78,13 @@ for case in directory dangling read-only full fills; do
         cp "$program" "$work/stakko"
         cp "$source_dir/tests/app/lsan.supp" "$work/lsan.supp"
         chmod 0644 "$work/lsan.supp"
+        # A user has a cache folder of their own; nobody's home does not exist, and a
+        # system font cache older than the fonts (a package installed since) would have
+        # fontconfig say on stderr that it has nowhere to write one.
+        mkdir -p "$work/nobody-cache"
+        chown 65534:65534 "$work/nobody-cache"
         prefix=(env "LSAN_OPTIONS=suppressions=$work/lsan.supp:print_suppressions=0"
+                "XDG_CACHE_HOME=$work/nobody-cache"
                 setpriv --reuid=65534 --regid=65534 --clear-groups --)
         program_as_given=$program
         program=$work/stakko
