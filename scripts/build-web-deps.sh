@@ -122,7 +122,9 @@ if ! built libjpeg-turbo; then
   stamp libjpeg-turbo
 fi
 
-if ! built freetype; then
+# (The stamp names the recipe: a FreeType built before it flattened curves as below is
+# built again.)
+if ! built freetype-dda; then
   fetch freetype libfreetype6
   echo "build-web-deps: freetype"
   # The smooth rasteriser flattens curves one of two ways, chosen by processor: by
@@ -140,5 +142,5 @@ if ! built freetype; then
     -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON \
     -DZLIB_ROOT="$prefix" -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" \
     -DPNG_LIBRARY="$prefix/lib/libpng16.a" -DPNG_PNG_INCLUDE_DIR="$prefix/include"
-  stamp freetype
+  stamp freetype-dda
 fi
