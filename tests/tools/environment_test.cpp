@@ -41,12 +41,11 @@ protected:
         fs::remove_all(dir_, ignored);
     }
 
-    int Snapshot(const std::string& environment = "",
-                 const std::string& program = STAKKO_BINARY_DIR "/stakko-snapshot") {
-        std::string command = "cd '" + run_.string() + "' && " + environment +
-                              " " STAKKO_TARGET_EMULATOR "'" + program + "' --seed 1 --out '" +
-                              (out_ / "shot.png").string() + "' >'" + (out_ / "stderr.txt").string() +
-                              "' 2>&1";
+    int Snapshot(const std::string& environment = "") {
+        std::string command =
+            "cd '" + run_.string() + "' && " + environment +
+            " " STAKKO_TARGET_EMULATOR "'" STAKKO_BINARY_DIR "/stakko-snapshot' --seed 1 --out '" +
+            (out_ / "shot.png").string() + "' >'" + (out_ / "stderr.txt").string() + "' 2>&1";
         int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -170,23 +169,14 @@ TEST_F(EnvironmentTest, ALogThatCannotBeWrittenDoesNotStopTheProgram) {
     fs::remove(run_ / "log.txt");
 
     // A read-only working directory: the log cannot even be created. Root ignores the
-    // permission bits, so as root the program runs as nobody for this case, from a copy
-    // in the scratch folder (the build folder may be out of nobody's reach), with a copy
-    // of the leak suppressions a sanitized build reads.
-    std::string asAnotherUser;
-    std::string program = STAKKO_BINARY_DIR "/stakko-snapshot";
-    if (geteuid() == 0) {
-        chmod(dir_.c_str(), 0755);
-        chmod(out_.c_str(), 0777);
-        program = (dir_ / "stakko-snapshot").string();
-        fs::copy_file(STAKKO_BINARY_DIR "/stakko-snapshot", program);
-        fs::copy_file(STAKKO_SOURCE_DIR "/tests/app/lsan.supp", dir_ / "lsan.supp");
-        asAnotherUser = "LSAN_OPTIONS=suppressions='" + (dir_ / "lsan.supp").string() +
-                        "' setpriv --reuid=65534 --regid=65534 --clear-groups --";
-    }
+    // permission bits, so as root the program runs without the capabilities that let it
+    // (still as root, so that the build folder, and a cross-build's sysroot there, stay
+    // in reach of the program and its emulator).
+    std::string withoutOverride;
+    if (geteuid() == 0) withoutOverride = "setpriv --bounding-set=-dac_override,-dac_read_search --";
     fs::remove(out_ / "shot.png");
     chmod(run_.c_str(), 0555);
-    EXPECT_EQ(Snapshot(asAnotherUser, program), 0) << ReadFile(out_ / "stderr.txt");
+    EXPECT_EQ(Snapshot(withoutOverride), 0) << ReadFile(out_ / "stderr.txt");
     EXPECT_TRUE(fs::exists(out_ / "shot.png"));
     EXPECT_FALSE(fs::exists(run_ / "log.txt"));
     chmod(run_.c_str(), 0755);
