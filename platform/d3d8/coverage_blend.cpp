@@ -1,16 +1,14 @@
-// coverage_blend.cpp: the font's blend into a render target (coverage_blend.h), the
-// device's entry point for it (coverage_target.h), and the baseline build of the vector
-// rows of coverage_rows.h.
+// coverage_blend.cpp: the font's blend into a render target (coverage_blend.h) and the
+// device's entry point for it (coverage_target.h). An opaque colour into a 32-bit target
+// takes the vector rows (coverage_rows.h) of the build simd.h chooses.
 #include "d3d8/coverage_blend.h"
 
 #include <algorithm>
-#include <cstring>
-#include <type_traits>
 
 #include "d3d8/coverage_target.h"
 #include "d3d8/device.h"
 #include "d3d8/resources.h"
-#include "d3d8/simd.h"
+#include "d3d8/vector_loops.h"
 
 namespace d3d8 {
 namespace {
@@ -74,12 +72,7 @@ void BlendCoverage(RenderTarget& rt, int x, int y, const uint8_t* coverage, int 
                             left,
                             right};
     if (rt.bytesPerPixel == 4) {
-        if (colour >> 24 == 255) {
-#if defined(STAKKO_AVX2)
-            if (ChosenIsa() == Isa::Avx2) return avx2::BlendOpaqueRows(area, colour);
-#endif
-            return baseline::BlendOpaqueRows(area, colour);
-        }
+        if (colour >> 24 == 255) return BlendOpaqueRows(area, colour);
         auto same = [](uint32_t p) { return p; };
         BlendRows<uint32_t>(area, colour, same, same);
         return;
@@ -102,7 +95,3 @@ void Device::BlendCoverage(int x, int y, const uint8_t* coverage, int width, int
 CoverageTarget* CoverageTargetOf(IDirect3DDevice8* device) { return OwnObject<Device>(device); }
 
 }  // namespace d3d8
-
-#define STAKKO_BLEND_ISA baseline
-#define STAKKO_BLEND_PIXELS 4
-#include "d3d8/coverage_rows.h"

@@ -20,8 +20,9 @@ void BlendCoverage(RenderTarget& target, int x, int y, const uint8_t* coverage, 
 
 // The part of a blend inside the target and the clip: rows of the target from pixels on,
 // pitch bytes apart, columns [left, right); mask is the coverage of the first row,
-// indexed by the target's column, its rows maskPitch bytes apart. The vector rows take
-// all the rows of a glyph in one call: set-up and dispatch once a glyph, not once a row.
+// indexed by the target's column, its rows maskPitch bytes apart. The vector rows
+// (BlendOpaqueRows, vector_loops.h) take all the rows of a glyph in one call: set-up and
+// dispatch once a glyph, not once a row.
 struct CoverageRows {
     uint8_t* pixels;
     ptrdiff_t pitch;
@@ -31,14 +32,5 @@ struct CoverageRows {
     int left;
     int right;
 };
-
-// The blend of an opaque colour into a 32-bit target, from one build of coverage_rows.h:
-// for the processor's baseline, and on x86-64 for AVX2.
-namespace baseline {
-void BlendOpaqueRows(const CoverageRows& area, uint32_t colour);
-}  // namespace baseline
-namespace avx2 {
-void BlendOpaqueRows(const CoverageRows& area, uint32_t colour);
-}  // namespace avx2
 
 }  // namespace d3d8

@@ -1,11 +1,7 @@
 // coverage_rows.h: the font's blend of an opaque colour into a 32-bit target, a group of
 // pixels at a time, written once in the compiler's generic vectors and compiled once for
-// each instruction set: coverage_blend.cpp builds it for the baseline of the processor
-// (SSE2 on x86-64, NEON on arm64, whatever the target has elsewhere), and on x86-64
-// coverage_blend_avx2.cpp builds it for AVX2. Each including file defines
-// STAKKO_BLEND_ISA, the namespace its instance lives in, and STAKKO_BLEND_PIXELS, the
-// pixels of a group (four in a 128-bit register, eight in a 256-bit one), and includes
-// this after its other headers, so that nothing of it is shared between the builds.
+// each instruction set with the other vector loops (lanes.h; built by vector_build.h):
+// a group is one register of the build, STAKKO_LANES pixels.
 //
 // With alpha 255 the weight of a pixel is coverage * 255, and the per-pixel mix
 // (coverage_blend.cpp) reduces exactly to t / 255 rounded to nearest, where
@@ -19,36 +15,25 @@
 // drawn, as the per-pixel loop does, and leaves the pixel exactly as it was elsewhere.
 // The lanes of a group outside the blend take coverage 0 and store back what they loaded.
 
-// No include guard: included once by each of the files named above, each time for its
-// own instruction set. What it needs, they include first.
-#if !defined(STAKKO_BLEND_ISA) || !defined(STAKKO_BLEND_PIXELS)
-#error "define STAKKO_BLEND_ISA and STAKKO_BLEND_PIXELS before including coverage_rows.h"
-#endif
-
-#if !defined(__clang__)
-// Vectors passed between the inlined helpers below change no calling convention that
-// anything outside this file sees. (Not popped: GCC reports this at the end of the
-// including file.)
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
+// No include guard: included once by each build, each time for its own instruction set.
+// What it needs, the build includes first.
+#include "d3d8/lanes.h"
 
 namespace d3d8 {
-namespace STAKKO_BLEND_ISA {
+namespace STAKKO_ISA {
 namespace {
 
 // A call per group costs more than the group's work.
 #define BLEND_INLINE inline __attribute__((always_inline))
 
-constexpr int kPixels = STAKKO_BLEND_PIXELS;
-// A group's pixels, 0x00RRGGBB.
-using Words = uint32_t __attribute__((vector_size(4 * kPixels)));
-// The same register as sixteen-bit lanes, two a pixel: blue and red (of pixel & 0x00FF00FF),
-// or green and X (of pixel >> 8 & 0x00FF00FF), so that each channel is mixed in a lane of
-// its own without moving it across the register.
-using Lanes = uint16_t __attribute__((vector_size(4 * kPixels)));
+// A group's pixels, 0x00RRGGBB, are a Uv; the same register as a Wv has sixteen-bit
+// lanes, two a pixel: blue and red (of pixel & 0x00FF00FF), or green and X (of pixel >> 8
+// & 0x00FF00FF), so that each channel is mixed in a lane of its own without moving it
+// across the register.
+//
 // The coverage of a group, one byte a pixel, the first pixel's lowest; in a vector, the
 // low part of one register, which the rest fills with zeros.
-using Coverage = std::conditional_t<kPixels == 8, uint64_t, uint32_t>;
+using Coverage = std::conditional_t<kLanes == 8, uint64_t, uint32_t>;
 using CoverageRegister = Coverage __attribute__((vector_size(16)));
 using CoverageBytes = uint8_t __attribute__((vector_size(16)));
 using CoverageWords = uint16_t __attribute__((vector_size(16)));
@@ -56,69 +41,62 @@ using CoverageWords = uint16_t __attribute__((vector_size(16)));
 // The lane picks that widen a group's coverage bytes with zeros, to sixteen bits and then
 // to thirty-two, as the processors' unpack instructions do (__builtin_shufflevector).
 #define BLEND_BYTES_TO_WORDS 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23
-#if STAKKO_BLEND_PIXELS == 4
+#if STAKKO_LANES == 4
 #define BLEND_WORDS_TO_LANES 0, 8, 1, 9, 2, 10, 3, 11
-#elif STAKKO_BLEND_PIXELS == 8
-#define BLEND_WORDS_TO_LANES 0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15
 #else
-#error "STAKKO_BLEND_PIXELS must be 4 or 8"
+#define BLEND_WORDS_TO_LANES 0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15
 #endif
-
-template <class To, class From>
-BLEND_INLINE To As(From value) {
-    return __builtin_bit_cast(To, value);
-}
 
 // What a group is mixed with: the colour as pixels (X 0), its channels in their lanes,
 // and 255 * channel + 128 in the same lanes.
 struct OpaqueColour {
-    Words fill;
-    Lanes blueRed, greenX;
-    Lanes blueRedBias, greenXBias;
+    Uv fill;
+    Wv blueRed, greenX;
+    Wv blueRedBias, greenXBias;
 };
 
 BLEND_INLINE OpaqueColour MakeOpaqueColour(uint32_t colour) {
     OpaqueColour c;
-    c.fill = Words{} + (colour & 0x00FFFFFFu);
-    c.blueRed = As<Lanes>(c.fill & 0x00FF00FFu);
-    c.greenX = As<Lanes>((c.fill >> 8) & 0x00FF00FFu);
+    c.fill = Uv{} + (colour & 0x00FFFFFFu);
+    c.blueRed = As<Wv>(c.fill & 0x00FF00FFu);
+    c.greenX = As<Wv>((c.fill >> 8) & 0x00FF00FFu);
     c.blueRedBias = c.blueRed * uint16_t(255) + uint16_t(128);
     c.greenXBias = c.greenX * uint16_t(255) + uint16_t(128);
     return c;
 }
 
 // The coverage bytes of a group, one 32-bit lane a pixel.
-BLEND_INLINE Words Widen(Coverage coverage) {
+BLEND_INLINE Uv Widen(Coverage coverage) {
     const CoverageBytes bytes = As<CoverageBytes>(CoverageRegister{coverage});
     const CoverageWords words =
         As<CoverageWords>(__builtin_shufflevector(bytes, CoverageBytes{}, BLEND_BYTES_TO_WORDS));
-    return As<Words>(__builtin_shufflevector(words, CoverageWords{}, BLEND_WORDS_TO_LANES));
+    return As<Uv>(__builtin_shufflevector(words, CoverageWords{}, BLEND_WORDS_TO_LANES));
 }
 
 // t + 128 to u + (u >> 8), whose high byte is t / 255 rounded.
-BLEND_INLINE Lanes Rounded(Lanes u) { return u + (u >> 8); }
+BLEND_INLINE Wv Rounded(Wv u) { return u + (u >> 8); }
 
 // A group of pixels mixed by its coverage. With keep = 255 - weight (the weight of what
 // was there), t = dst * keep + colour * (255 - keep) = (dst - colour) * keep + 255 * colour,
 // which lanes that wrap at sixteen bits compute exactly, t being at most 255 * 255.
-BLEND_INLINE Words MixGroup(Words dst, Coverage coverage, const OpaqueColour& colour) {
-    const Words weight = Widen(coverage);
-    const Words keep = weight ^ 0xFFu;
+BLEND_INLINE Uv MixGroup(Uv dst, Coverage coverage, const OpaqueColour& colour) {
+    const Uv weight = Widen(coverage);
+    const Uv keep = weight ^ 0xFFu;
     // X keeps all of what was there where nothing is drawn and none of it elsewhere.
-    const Lanes keepBlueRed = As<Lanes>(keep | (keep << 16));
-    const Lanes keepGreenX = As<Lanes>(keep | (As<Words>(weight == 0u) & 0x00FF0000u));
-    const Lanes blueRed = As<Lanes>(dst & 0x00FF00FFu);
-    const Lanes greenX = As<Lanes>((dst >> 8) & 0x00FF00FFu);
-    const Lanes mixedBlueRed = Rounded((blueRed - colour.blueRed) * keepBlueRed + colour.blueRedBias);
-    const Lanes mixedGreenX = Rounded((greenX - colour.greenX) * keepGreenX + colour.greenXBias);
-    return ((As<Words>(mixedBlueRed) >> 8) & 0x00FF00FFu) | (As<Words>(mixedGreenX) & 0xFF00FF00u);
+    const Wv keepBlueRed = As<Wv>(keep | (keep << 16));
+    const Wv keepGreenX = As<Wv>(keep | (As<Uv>(weight == 0u) & 0x00FF0000u));
+    const Wv blueRed = As<Wv>(dst & 0x00FF00FFu);
+    const Wv greenX = As<Wv>((dst >> 8) & 0x00FF00FFu);
+    const Wv mixedBlueRed = Rounded((blueRed - colour.blueRed) * keepBlueRed + colour.blueRedBias);
+    const Wv mixedGreenX = Rounded((greenX - colour.greenX) * keepGreenX + colour.greenXBias);
+    return ((As<Uv>(mixedBlueRed) >> 8) & 0x00FF00FFu) | (As<Uv>(mixedGreenX) & 0xFF00FF00u);
 }
 
 // The group at `at` mixed by its coverage. Glyph rows are mostly runs of nothing or of
 // full coverage: those cost one test.
 BLEND_INLINE void BlendGroup(uint32_t* at, Coverage coverage, const OpaqueColour& colour) {
     if (coverage == 0) return;
-    Words group;
+    Uv group;
     if (coverage == ~Coverage(0)) {
         group = colour.fill;
     } else {
@@ -133,24 +111,24 @@ BLEND_INLINE void BlendGroup(uint32_t* at, Coverage coverage, const OpaqueColour
 void BlendOpaqueRows(const CoverageRows& area, uint32_t colour) {
     const OpaqueColour mix = MakeOpaqueColour(colour);
     const int left = area.left, right = area.right;
-    // Groups from left on; the last one to kPixels - 1 pixels are a group of their own,
+    // Groups from left on; the last one to kLanes - 1 pixels are a group of their own,
     // at groupsEnd, whose pixels past right take coverage 0 (a row narrower than a
     // group is that group alone). Where it would leave the target's row (rows are padded
     // to eight pixels), it ends where the row ends, and its pixels before groupsEnd,
     // already done, take coverage 0.
-    const int groupsEnd = left + ((right - left) & ~(kPixels - 1));
+    const int groupsEnd = left + ((right - left) & ~(kLanes - 1));
     const int rest = right - groupsEnd;
-    const int last = std::min<int>(groupsEnd, area.pitch / 4 - kPixels);
+    const int last = std::min<int>(groupsEnd, area.pitch / 4 - kLanes);
     // Its coverage: the mask's last group's bytes shifted into place when the row holds a
     // group, else byte by byte.
     const bool wide = groupsEnd > left;
-    const int shift = 8 * (last - (right - kPixels));
+    const int shift = 8 * (last - (right - kLanes));
     // A whole group's worth of done pixels leaves nothing fresh; shifting by the width of
     // Coverage itself would be undefined (and is no shift at all on x86).
     const int done = groupsEnd - last;
-    const Coverage fresh = done <= 0         ? ~Coverage(0)
-                           : done >= kPixels ? Coverage(0)
-                                             : ~Coverage(0) << (8 * done);
+    const Coverage fresh = done <= 0        ? ~Coverage(0)
+                           : done >= kLanes ? Coverage(0)
+                                            : ~Coverage(0) << (8 * done);
     for (int row = 0; row < area.rows; ++row) {
         uint32_t* pixels = reinterpret_cast<uint32_t*>(area.pixels + row * area.pitch);
         const uint8_t* mask = area.mask + row * area.maskPitch;
@@ -161,7 +139,7 @@ void BlendOpaqueRows(const CoverageRows& area, uint32_t colour) {
             __builtin_prefetch(ahead + left * 4);
             __builtin_prefetch(ahead + (right - 1) * 4);
         }
-        for (int x = left; x < groupsEnd; x += kPixels) {
+        for (int x = left; x < groupsEnd; x += kLanes) {
             Coverage coverage;
             std::memcpy(&coverage, mask + x, sizeof coverage);
             BlendGroup(pixels + x, coverage, mix);
@@ -169,7 +147,7 @@ void BlendOpaqueRows(const CoverageRows& area, uint32_t colour) {
         if (rest == 0) continue;
         Coverage coverage = 0;
         if (wide) {
-            std::memcpy(&coverage, mask + right - kPixels, sizeof coverage);
+            std::memcpy(&coverage, mask + right - kLanes, sizeof coverage);
             coverage = (coverage >> shift) & fresh;
         } else {
             for (int px = left; px < right; ++px) coverage |= Coverage(mask[px]) << (8 * (px - last));
@@ -182,5 +160,5 @@ void BlendOpaqueRows(const CoverageRows& area, uint32_t colour) {
 #undef BLEND_BYTES_TO_WORDS
 #undef BLEND_WORDS_TO_LANES
 
-}  // namespace STAKKO_BLEND_ISA
+}  // namespace STAKKO_ISA
 }  // namespace d3d8

@@ -1,8 +1,8 @@
-// lanes.h: the vector types of one build of the vector loops (fragment_spans.h,
-// vertex_loops.h), in the compiler's generic vectors, STAKKO_LANES 32-bit lanes wide (as
-// many as one register of the build's instruction set holds): four for the baseline
-// builds, which every processor runs (SSE2 on x86-64, NEON on arm64, and what any other
-// target has), eight for AVX2. Internal to platform/d3d8.
+// lanes.h: the vector types of one build of the vector loops (vertex_loops.h,
+// setup_loops.h, fragment_spans.h, coverage_rows.h), in the compiler's generic vectors,
+// STAKKO_LANES 32-bit lanes wide (as many as one register of the build's instruction set
+// holds): four for the baseline builds, which every processor runs (SSE2 on x86-64, NEON
+// on arm64, and what any other target has), eight for AVX2. Internal to platform/d3d8.
 //
 // Each file of a build defines STAKKO_ISA, the namespace its instances live in, and
 // STAKKO_LANES, and includes the loops after its other headers (and after

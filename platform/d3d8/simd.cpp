@@ -46,4 +46,6 @@ TriangleFunction ChooseTextureSpan(const PixelSetup& pixel, TriangleSetup& trian
     return Chosen().chooseTextureSpan(pixel, triangle, modulate);
 }
 
+void BlendOpaqueRows(const CoverageRows& area, uint32_t colour) { Chosen().blendOpaqueRows(area, colour); }
+
 }  // namespace d3d8

@@ -1,8 +1,8 @@
 // simd.h: which build of the vector loops this processor runs, chosen in one place.
 // Internal to platform/d3d8.
 //
-// The span loops, the vertex loop and the font's coverage blend are each written once and
-// built for every instruction set below; every build gives the same values as the plain
+// The span loops, the vertex loop, the divide and the font's coverage blend are each
+// written once and built for every instruction set below (vector_loops.h); every build gives the same values as the plain
 // loops they stand for, so the choice decides speed, never a pixel.
 #pragma once
 

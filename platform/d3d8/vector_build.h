@@ -3,6 +3,7 @@
 // Included once by vector_loops.cpp and once by vector_loops_avx2.cpp, last.
 
 // No include guard: once for each build. What the loops need, the build includes first.
+#include "d3d8/coverage_rows.h"
 #include "d3d8/fragment_spans.h"
 #include "d3d8/setup_loops.h"
 #include "d3d8/vector_loops.h"
@@ -10,6 +11,7 @@
 
 namespace d3d8::STAKKO_ISA {
 
-const VectorLoops kVectorLoops = {ProcessLitRecords, ToScreenVertices, ChooseFlatSpan, ChooseTextureSpan};
+const VectorLoops kVectorLoops = {ProcessLitRecords, ToScreenVertices, ChooseFlatSpan, ChooseTextureSpan,
+                                  BlendOpaqueRows};
 
 }  // namespace d3d8::STAKKO_ISA

@@ -1,5 +1,6 @@
 // vector_loops.h: the loops that take several vertices or pixels at a time, one for each
-// stage that has one, each giving exactly what the plain loop of its stage gives. Each is
+// stage that has one and one for the font's blend, each giving exactly what the plain
+// loop it stands for gives. Each is
 // written once in the compiler's generic vector types (lanes.h) and built once for each
 // instruction set: for the baseline, which every processor runs (vector_loops.cpp), and on
 // x86-64 for AVX2 as well (vector_loops_avx2.cpp). The functions here run the build that
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 
+#include "d3d8/coverage_blend.h"
 #include "d3d8/pipeline.h"
 
 namespace d3d8 {
@@ -31,12 +33,17 @@ TriangleFunction ChooseFlatSpan(const PixelSetup& pixel);
 // states only GeneralSpan draws.
 TriangleFunction ChooseTextureSpan(const PixelSetup& pixel, TriangleSetup& triangle, bool modulate);
 
+// The font's blend (coverage_rows.h): BlendCoverage of an opaque colour into a 32-bit
+// target, over the whole area, the same pixels as the per-pixel mix.
+void BlendOpaqueRows(const CoverageRows& area, uint32_t colour);
+
 // The same from each build, as vector_build.h puts them together.
 struct VectorLoops {
     int (*processLitRecords)(const VertexSetup& setup, const uint8_t* vertices, int count, ClipVertex* out);
     int (*toScreenVertices)(const ViewportMap& map, const ClipVertex* in, int count, ScreenVertex* out);
     TriangleFunction (*chooseFlatSpan)(const PixelSetup& pixel);
     TriangleFunction (*chooseTextureSpan)(const PixelSetup& pixel, TriangleSetup& triangle, bool modulate);
+    void (*blendOpaqueRows)(const CoverageRows& area, uint32_t colour);
 };
 namespace baseline {
 extern const VectorLoops kVectorLoops;
