@@ -72,7 +72,7 @@ void BlendCoverage(RenderTarget& rt, int x, int y, const uint8_t* coverage, int 
                             left,
                             right};
     if (rt.bytesPerPixel == 4) {
-        if (colour >> 24 == 255) return BlendOpaqueRows(area, colour);
+        if (colour >> 24 == 255) return ChosenVectorLoops().blendOpaqueRows(area, colour);
         auto same = [](uint32_t p) { return p; };
         BlendRows<uint32_t>(area, colour, same, same);
         return;

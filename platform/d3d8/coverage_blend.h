@@ -21,7 +21,7 @@ void BlendCoverage(RenderTarget& target, int x, int y, const uint8_t* coverage, 
 // The part of a blend inside the target and the clip: rows of the target from pixels on,
 // pitch bytes apart, columns [left, right); mask is the coverage of the first row,
 // indexed by the target's column, its rows maskPitch bytes apart. The vector rows
-// (BlendOpaqueRows, vector_loops.h) take all the rows of a glyph in one call: set-up and
+// (VectorLoops::blendOpaqueRows) take all the rows of a glyph in one call: set-up and
 // dispatch once a glyph, not once a row.
 struct CoverageRows {
     uint8_t* pixels;

@@ -20,32 +20,26 @@ Isa ChosenIsa() {
 #endif
 }
 
-namespace {
-
 // The AVX2 build where it is chosen, else the baseline one.
-const VectorLoops& Chosen() {
+const VectorLoops& ChosenVectorLoops() {
 #if defined(STAKKO_AVX2)
     if (ChosenIsa() == Isa::Avx2) return avx2::kVectorLoops;
 #endif
     return baseline::kVectorLoops;
 }
 
-}  // namespace
-
 int ProcessLitRecords(const VertexSetup& setup, const uint8_t* vertices, int count, ClipVertex* out) {
-    return Chosen().processLitRecords(setup, vertices, count, out);
+    return ChosenVectorLoops().processLitRecords(setup, vertices, count, out);
 }
 
 int ToScreenVertices(const ViewportMap& map, const ClipVertex* in, int count, ScreenVertex* out) {
-    return Chosen().toScreenVertices(map, in, count, out);
+    return ChosenVectorLoops().toScreenVertices(map, in, count, out);
 }
 
-TriangleFunction ChooseFlatSpan(const PixelSetup& pixel) { return Chosen().chooseFlatSpan(pixel); }
+TriangleFunction ChooseFlatSpan(const PixelSetup& pixel) { return ChosenVectorLoops().chooseFlatSpan(pixel); }
 
 TriangleFunction ChooseTextureSpan(const PixelSetup& pixel, TriangleSetup& triangle, bool modulate) {
-    return Chosen().chooseTextureSpan(pixel, triangle, modulate);
+    return ChosenVectorLoops().chooseTextureSpan(pixel, triangle, modulate);
 }
-
-void BlendOpaqueRows(const CoverageRows& area, uint32_t colour) { Chosen().blendOpaqueRows(area, colour); }
 
 }  // namespace d3d8

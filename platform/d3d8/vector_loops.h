@@ -33,18 +33,19 @@ TriangleFunction ChooseFlatSpan(const PixelSetup& pixel);
 // states only GeneralSpan draws.
 TriangleFunction ChooseTextureSpan(const PixelSetup& pixel, TriangleSetup& triangle, bool modulate);
 
-// The font's blend (coverage_rows.h): BlendCoverage of an opaque colour into a 32-bit
-// target, over the whole area, the same pixels as the per-pixel mix.
-void BlendOpaqueRows(const CoverageRows& area, uint32_t colour);
-
 // The same from each build, as vector_build.h puts them together.
 struct VectorLoops {
     int (*processLitRecords)(const VertexSetup& setup, const uint8_t* vertices, int count, ClipVertex* out);
     int (*toScreenVertices)(const ViewportMap& map, const ClipVertex* in, int count, ScreenVertex* out);
     TriangleFunction (*chooseFlatSpan)(const PixelSetup& pixel);
     TriangleFunction (*chooseTextureSpan)(const PixelSetup& pixel, TriangleSetup& triangle, bool modulate);
+    // The font's blend (coverage_rows.h): BlendCoverage of an opaque colour into a 32-bit
+    // target, over the whole area, the same pixels as the per-pixel mix. Called through
+    // ChosenVectorLoops once a glyph.
     void (*blendOpaqueRows)(const CoverageRows& area, uint32_t colour);
 };
+// The build simd.h chooses.
+const VectorLoops& ChosenVectorLoops();
 namespace baseline {
 extern const VectorLoops kVectorLoops;
 }  // namespace baseline
